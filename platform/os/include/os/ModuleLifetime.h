@@ -1,0 +1,28 @@
+// The library's unload hook.
+//
+// A library creates one UnloadHook as a static object, defined after the
+// objects the handler uses (so it is destroyed before them). The handler runs
+// once when the library is unloaded: on POSIX at dlclose or normal process
+// exit; on Windows from DllMain's DLL_PROCESS_DETACH when the library is freed.
+// When the process is terminating on Windows, other threads are already gone
+// and the loader lock forbids freeing libraries, so the handler is not called.
+#ifndef OS_MODULELIFETIME_H
+#define OS_MODULELIFETIME_H
+
+namespace os {
+
+class UnloadHook {
+public:
+    using Handler = void (*)();
+    explicit UnloadHook(Handler handler);
+    ~UnloadHook();
+    UnloadHook(const UnloadHook&) = delete;
+    UnloadHook& operator=(const UnloadHook&) = delete;
+
+private:
+    Handler handler_;
+};
+
+}  // namespace os
+
+#endif

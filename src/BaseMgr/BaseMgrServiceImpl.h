@@ -1,0 +1,45 @@
+// The service object: the one IBaseMgrService of the process.
+#ifndef BASEMGR_BASEMGRSERVICEIMPL_H
+#define BASEMGR_BASEMGRSERVICEIMPL_H
+
+#include "IBaseMgrService.h"
+#include "os/Module.h"
+
+class IMsgPumpService;
+
+// The component loader's entry: a service object by component name, or null.
+extern "C" {
+typedef void* (*GetZorlixServiceFn)(const char* name, int reserved);
+}
+
+class CBaseMgrServiceImpl : public IBaseMgrService {
+public:
+    CBaseMgrServiceImpl();
+
+    void AddRef() override;
+    void Release() override;
+    IBaseMgrSettings* GetSettings() override;
+    ITimerService* GetTimerService() override;
+    int ReleaseTimerService() override;
+    int StartUA() override;
+    int StopUA() override;
+
+    // Stops a started user agent, then destroys the settings and error-text
+    // objects. Runs with the component mutex held.
+    ~CBaseMgrServiceImpl() override;
+
+private:
+    // Obtains the settings object; sets the trace level on success.
+    void Initialise();
+
+    int initialised_ = 0;
+    int started_ = 0;
+    int referenceCount_ = 0;
+    os::ModuleHandle loaderLibrary_ = nullptr;
+    GetZorlixServiceFn loaderEntry_ = nullptr;
+    IMsgPumpService* msgPump_ = nullptr;
+    IBaseMgrSettings* settings_ = nullptr;
+    ITimerService* timerService_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,44 @@
+// The settings object: language and IPv6 switch of its own, the two ports in
+// the common element library's system settings, encryption never enabled.
+#ifndef BASEMGR_BASEMGRSETTINGSIMPL_H
+#define BASEMGR_BASEMGRSETTINGSIMPL_H
+
+#include "IBaseMgrSettings.h"
+
+class CSettingFileImpl;
+
+class CBaseMgrSettingsImpl : public IBaseMgrSettings {
+public:
+    // The singleton, created with its initial values on first use; null when
+    // memory cannot be obtained. Called only under the component mutex.
+    static CBaseMgrSettingsImpl* instance();
+    // Destroys the singleton, if any. Called only under the component mutex.
+    static void destroy();
+
+    int ResetSettings() override;
+    int SaveSettings(const char* fileName) override;
+    int LoadSettings(const char* fileName) override;
+    int SetLanguage(int language) override;
+    int GetLanguage() override;
+    int SetSIPLocalPort(int port) override;
+    int GetSIPLocalPort() override;
+    int SetRTPLocalPortBase(int port) override;
+    int GetRTPLocalPortBase() override;
+    int SetEnableEncrypt(int enable) override;
+    int GetEnableEncrypt() override;
+    int SetEnableIPv6(int enable) override;
+    int GetEnableIPv6() override;
+
+protected:
+    ~CBaseMgrSettingsImpl() override;
+
+private:
+    CBaseMgrSettingsImpl() = default;
+
+    // The facility of the last save or load (null included); never deleted here.
+    CSettingFileImpl* settingFile_ = nullptr;
+    int enableIPv6_ = 0;
+    int language_ = 1;
+};
+
+#endif

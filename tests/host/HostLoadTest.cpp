@@ -1,0 +1,79 @@
+// The component as a host sees it: loaded by path, one export found by name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CiMORVError.h"
+#include "IBaseMgrService.h"
+#include "IBaseMgrSettings.h"
+#include "Settings.h"
+#include "os/Module.h"
+
+namespace {
+
+void Anchor() {}
+
+class LoadedComponent {
+public:
+    LoadedComponent() {
+        const std::string path = os::ModuleFolderOf(reinterpret_cast<const void*>(&Anchor)) +
+                                 os::PlatformLibraryName("BaseMgrService.dll");
+        module_ = os::LoadLibraryByPath(path.c_str());
+        if (module_ != nullptr)
+            get_ = reinterpret_cast<GetBaseMgrServiceFn>(os::FindExport(module_, "GetBaseMgrService"));
+    }
+    ~LoadedComponent() { Unload(); }
+    void Unload() {
+        os::FreeLibraryHandle(module_);
+        module_ = nullptr;
+        get_ = nullptr;
+    }
+    GetBaseMgrServiceFn get() const { return get_; }
+
+private:
+    os::ModuleHandle module_ = nullptr;
+    GetBaseMgrServiceFn get_ = nullptr;
+};
+
+TEST(HostLoad, ExportFoundByNameHandsOutOneCountedObject) {
+    LoadedComponent component;
+    ASSERT_NE(component.get(), nullptr);
+    IBaseMgrService* first = component.get()();
+    IBaseMgrService* second = component.get()();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, second);
+
+    IBaseMgrSettings* settings = first->GetSettings();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->GetLanguage(), 1);
+    EXPECT_EQ(settings->SetSIPLocalPort(6100), 0);
+    EXPECT_EQ(CSettings::Instance()->GetSystemSIPPort(0), 6100) << "the port reaches the shared system settings";
+
+    first->Release();
+    EXPECT_EQ(settings->GetSIPLocalPort(), 6100);
+    second->Release();
+    EXPECT_EQ(CSettings::Instance()->GetSystemSIPPort(0), 5060);
+}
+
+TEST(HostLoad, UnloadWithReferencesHeldDestroysTheObjectOnce) {
+    LoadedComponent component;
+    ASSERT_NE(component.get(), nullptr);
+    IBaseMgrService* service = component.get()();
+    service->AddRef();
+    service->GetSettings()->SetSIPLocalPort(6200);
+    service->GetSettings()->SetLanguage(0);
+    ASSERT_EQ(CiMORVError::instance()->GetLang(), "zh_CN");
+
+    component.Unload();
+    EXPECT_EQ(CSettings::Instance()->GetSystemSIPPort(0), 5060);
+    EXPECT_EQ(CiMORVError::instance()->GetLang(), "en_US");
+
+    // Loaded again, the component starts from nothing.
+    LoadedComponent again;
+    IBaseMgrService* fresh = again.get()();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetSettings()->GetLanguage(), 1);
+    fresh->Release();
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// Injected allocation failure for tests. This library replaces the global
+// operator new of the test program (and, on ELF systems, of every shared
+// library it loads): once armed, the n-th allocation from then on fails.
+#ifndef TESTS_ALLOCATIONFAILURE_H
+#define TESTS_ALLOCATIONFAILURE_H
+
+#include <cstddef>
+
+namespace testing_support {
+
+// The allocation with index n (0 = the next one) fails, and so does every
+// later one while sticky is true; only that one otherwise.
+void FailAllocation(std::size_t n, bool sticky = false);
+void StopFailingAllocations();
+// How many allocations failed since the last arming.
+std::size_t FailedAllocations();
+
+// Arms for the life of the guard.
+class AllocationFailureGuard {
+public:
+    explicit AllocationFailureGuard(std::size_t n, bool sticky = false) { FailAllocation(n, sticky); }
+    ~AllocationFailureGuard() { StopFailingAllocations(); }
+    AllocationFailureGuard(const AllocationFailureGuard&) = delete;
+    AllocationFailureGuard& operator=(const AllocationFailureGuard&) = delete;
+};
+
+}  // namespace testing_support
+
+#endif
