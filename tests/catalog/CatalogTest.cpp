@@ -113,7 +113,7 @@ bool IsAscii(const std::string& text)
     return true;
 }
 
-// Calls `check(text, where)` for both texts of every row of `tables`.
+// Calls `check(row, text, where)` for both texts of every row of `tables`.
 template <std::size_t N, typename Check>
 void ForEachText(const Table (&tables)[N], Check check)
 {
