@@ -98,10 +98,9 @@ std::string JsonField(const std::string& line, const std::string& name) {
 }
 
 void ExpectExitMatchesSave(const ChildResult& result, const std::string& settingsFile) {
-    const bool saved = Contains(result.out, "settings: saved to ") || Contains(result.out, "\"settings_save\"");
-    if (saved) {
+    // Every test starts without the file: only the run can have written it.
+    if (fs::is_regular_file(settingsFile)) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_TRUE(fs::is_regular_file(settingsFile));
     } else {
         // The settings-file facility may store nothing: then the run says so and fails.
         EXPECT_EQ(result.exitCode, 1) << result.err;

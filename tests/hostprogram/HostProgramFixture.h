@@ -46,7 +46,8 @@ bool Contains(const std::string& text, const std::string& part);
 // anything else as written; empty when the field is missing.
 std::string JsonField(const std::string& line, const std::string& name);
 
-// The run reports success exactly when it saved the settings file.
+// The run reports success exactly when it saved the settings file, which did
+// not exist before the run.
 void ExpectExitMatchesSave(const ChildResult& result, const std::string& settingsFile);
 
 #endif

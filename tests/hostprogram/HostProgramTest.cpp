@@ -40,6 +40,10 @@ TEST_F(HostProgramTest, ShortRunTakesEveryStepOnOneLineInOrder) {
         EXPECT_EQ(reports, 0);
     }
     ExpectExitMatchesSave(result, SettingsFile());
+    if (result.exitCode == 0) {
+        EXPECT_TRUE(
+            InOrder(result.out, {"run: ended after ", "settings: saved to " + SettingsFile(), "service: released"}));
+    }
 }
 
 TEST_F(HostProgramTest, JsonGivesOneObjectPerEventWithReportsInSequence) {
@@ -130,18 +134,35 @@ struct FailureTextCase {
 };
 void PrintTo(const FailureTextCase& c, std::ostream* out) { *out << c.language; }
 
-class UaStartFailureTest : public HostProgramTest, public ::testing::WithParamInterface<FailureTextCase> {};
+class UaStartFailureTest : public HostProgramTest, public ::testing::WithParamInterface<FailureTextCase> {
+protected:
+    // The component and the libraries it links, copied without the component
+    // loader, so that the user agent cannot start.
+    std::string ComponentWithoutLoader() {
+        const fs::path folder = fs::path(Folder()) / "without-loader";
+        fs::create_directories(folder);
+        const std::string files = COMPONENT_LINKED_FILE_NAMES;
+        for (std::size_t start = 0; start <= files.size();) {
+            std::size_t end = files.find('|', start);
+            if (end == std::string::npos) end = files.size();
+            const std::string name = files.substr(start, end - start);
+            fs::copy_file(BinFolder() + name, folder / name);
+            start = end + 1;
+        }
+        return (folder / COMPONENT_FILE_NAME).string();
+    }
+};
 
-TEST_P(UaStartFailureTest, FailedStartIsToldInTheChosenLanguageAndTheRunGoesOn) {
-    const ChildResult result =
-        Run({"--seconds", "0", "--settings", SettingsFile(), "--set", std::string("Language=") + GetParam().language});
+TEST_P(UaStartFailureTest, IsToldInTheChosenLanguageAndTheRunGoesOn) {
+    const ChildResult result = Run({"--library", ComponentWithoutLoader(), "--seconds", "0", "--settings",
+                                    SettingsFile(), "--set", std::string("Language=") + GetParam().language});
 
-    if (!Contains(result.out, "user agent: not started")) GTEST_SKIP() << "the user agent started on this machine";
     EXPECT_TRUE(Contains(result.out, "user agent: not started (StartUA -1): \"" + std::string(GetParam().text) +
                                          "\"; going on without it"))
         << result.out;
-    EXPECT_TRUE(InOrder(result.out,
-                        {"user agent: not started", "run: ended", "user agent: was not started", "service: released"}));
+    EXPECT_TRUE(InOrder(result.out, {"user agent: not started", "timer: ", "run: ended", "user agent: was not started",
+                                     "service: released"}));
+    ExpectExitMatchesSave(result, SettingsFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UaStartFailureTest,
