@@ -93,7 +93,11 @@ int JThread::Kill() {
     if (control == nullptr) return -1;
     {
         std::lock_guard<std::mutex> lock(control->mutex);
-        if (!control->running) return -1;
+        if (!control->running) {
+            // The body has returned; let the rest go rather than wait for it.
+            thread_.Detach();
+            return -1;
+        }
         control->running = false;
     }
     if (!thread_.Terminate()) LetGo();

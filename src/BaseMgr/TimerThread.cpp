@@ -102,8 +102,7 @@ bool CTimerThread::WaitForThreadEnd(std::uint32_t milliseconds) {
 void CTimerThread::AbandonThread() {
     // Retired first: a thread that comes back from OnTimer calls nothing more.
     state_->table.Retire();
-    if (!IsRunning()) return;
-    PinComponent();
+    if (IsRunning()) PinComponent();
     Kill();
 }
 

@@ -43,12 +43,13 @@ public:
     // itself it neither waits nor kills: the thread ends once OnTimer returns.
     void StopThread();
 
-    // StopThread in its steps, for callers that must never wait for the
-    // thread: ask, wait, and let go.
+    // StopThread in its steps, so that a caller that must never wait for
+    // the thread (the loader lock) can ask and let go without the wait.
     void RequestStop();
     // True once the thread has ended; false when it still runs after the wait.
     bool WaitForThreadEnd(std::uint32_t milliseconds);
-    // Kills the thread without waiting; no callback is called after this.
+    // Kills the thread, or lets go of one that has ended, without waiting; no
+    // callback is called after this, and destruction then waits for nothing.
     void AbandonThread();
 
     int SetCallback(ITimerCallback* callback) override;

@@ -12,6 +12,7 @@
 #include "IBaseMgrService.h"
 #include "ITimerService.h"
 #include "TimerRecorder.h"
+#include "TimerThread.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
 
@@ -90,6 +91,48 @@ TEST_F(TimerKillTest, AnOnTimerThatSpinsIsEndedAfterTheGrace) {
             }
         },
         [&] { stopSpinning = true; });
+}
+
+// StopThread's steps without its wait, for a caller that must never wait
+// (the library being unloaded): the thread is let go at once, calls nothing
+// more, and destroying the object waits for nothing.
+TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
+    CTimerThread* timer = CTimerThread::instance();
+    ASSERT_NE(timer, nullptr);
+    const int blocker = timer->AddTimer(0, 100);
+    const int behind = timer->AddTimer(0, 100);
+    ASSERT_EQ(timer->StartTimer(blocker), 0);
+    ASSERT_EQ(timer->StartTimer(behind), 0);
+
+    std::atomic<bool> blocking{false};
+    std::atomic<bool> goOn{false};
+    std::atomic<bool> cameBack{false};
+    TimerRecorder recorder;
+    recorder.action = [&](int) {
+        blocking = true;
+        WaitFor([&] { return goOn.load(); }, milliseconds(20000));
+        cameBack = true;
+    };
+    ASSERT_EQ(timer->SetCallback(&recorder), 0);
+    ASSERT_TRUE(WaitFor([&] { return blocking.load(); }, milliseconds(5000)));
+
+    const Clock::time_point begin = Clock::now();
+    timer->RequestStop();
+    timer->AbandonThread();
+    EXPECT_FALSE(timer->IsRunning());
+    CTimerThread::destroy();
+    EXPECT_LT(Since(begin), milliseconds(1000));
+
+    goOn = true;
+    WaitFor([&] { return cameBack.load(); }, milliseconds(10000));
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(recorder.CountOf(blocker), 1);
+    EXPECT_EQ(recorder.CountOf(behind), 0);
+
+    CTimerThread* fresh = CTimerThread::instance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->AddTimer(0, 100), 1);
+    CTimerThread::destroy();
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ public:
     // POSIX has no safe way to do that, so the thread is let go: it runs on
     // until its body returns by itself, and the library's code stays loaded
     // for it. Either way IsRunning is false afterwards and the object may be
-    // destroyed. 0 when a thread was running, -1 otherwise.
+    // destroyed. Never waits: a thread whose body has already returned is
+    // let go as well. 0 when a thread was running, -1 otherwise.
     int Kill();
 
 protected:
