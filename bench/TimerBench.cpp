@@ -78,8 +78,8 @@ void StartStopLibuv(benchmark::State& state) {
     uv_loop_close(&loop);
 }
 
-// Add and remove one timer beside n others, then remove one of the n and add
-// it back: the table keeps its size and every id is fresh.
+// Removes one of n timers and adds a new one in its place: the table keeps
+// its size, and every added id is fresh.
 void AddRemoveOurs(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     ITimerService* timers = CTimerThread::instance();

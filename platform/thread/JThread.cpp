@@ -10,6 +10,7 @@
 // What the running thread and its owner share; freed by whichever of the two
 // lets go of it last.
 struct JThread::Control {
+    // Guards running and started; held only to read or write them.
     std::mutex mutex;
     std::condition_variable changed;
     bool running = true;  // the body has not returned and the thread was not killed
