@@ -6,6 +6,7 @@
 #include "CiMORVError.h"
 #include "CiMORVTrace.h"
 #include "JMutex.h"
+#include "TimerThread.h"
 #include "Trace.h"
 #include "os/ModuleLifetime.h"
 
@@ -20,6 +21,8 @@ CBaseMgrServiceImpl* theService = nullptr;
 constexpr int kServiceTraceLevel = 2;
 
 // Unload with a service object still present destroys it, whatever its count.
+// A timer thread that the host never released is stopped too: it would run on
+// into this library's unmapped code.
 void DestroyServiceAtUnload() {
     componentMutex.Lock();
     if (theService != nullptr) {
@@ -27,6 +30,7 @@ void DestroyServiceAtUnload() {
         theService = nullptr;
     }
     componentMutex.Unlock();
+    CTimerThread::destroyAtUnload(os::UnloadMayWaitForThreads());
 }
 
 // Defined after the mutex, so it runs before the mutex is destroyed.

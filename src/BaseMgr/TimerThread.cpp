@@ -61,6 +61,19 @@ void CTimerThread::destroy() {
     theTimer = nullptr;
 }
 
+void CTimerThread::destroyAtUnload(bool mayWait) {
+    if (theTimer == nullptr) return;
+    theTimer->RequestStop();
+    if (mayWait && !theTimer->IsCurrentThread()) {
+        while (!theTimer->WaitForThreadEnd(kStopGraceMs)) {
+        }
+    } else {
+        theTimer->AbandonThread();
+    }
+    delete theTimer;
+    theTimer = nullptr;
+}
+
 CTimerThread::CTimerThread(std::shared_ptr<TimerThreadState> state) : state_(std::move(state)) {}
 
 CTimerThread::~CTimerThread() {

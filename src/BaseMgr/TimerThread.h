@@ -31,6 +31,13 @@ public:
     // Stops the singleton's thread, destroys the object and empties the
     // singleton; nothing when there is none.
     static void destroy();
+    // destroy for the library's unload, whose code is about to be unmapped.
+    // With mayWait, the thread is waited for until it has ended, however long
+    // an OnTimer in progress takes: a thread let go would return into the
+    // unmapped code, and a library cannot be pinned while it is being closed.
+    // Without (Windows, under the loader lock, which an ending thread needs),
+    // the thread is asked to stop and let go at once and calls nothing more.
+    static void destroyAtUnload(bool mayWait);
 
     // Calls no callback from now on; a thread that still runs is let go.
     ~CTimerThread() override;

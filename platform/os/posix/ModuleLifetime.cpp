@@ -10,4 +10,7 @@ UnloadHook::~UnloadHook() {
     if (handler_ != nullptr) handler_();
 }
 
+// dlclose and exit hold no lock that an ending thread needs.
+bool UnloadMayWaitForThreads() { return true; }
+
 }  // namespace os

@@ -15,6 +15,9 @@ UnloadHook::UnloadHook(Handler handler) : handler_(handler) { unloadHandler = ha
 // The handler runs from DllMain instead, ahead of the static destructors.
 UnloadHook::~UnloadHook() {}
 
+// An ending thread takes the loader lock that DllMain holds.
+bool UnloadMayWaitForThreads() { return false; }
+
 }  // namespace os
 
 // Nothing to do on load or for threads. On DLL_PROCESS_DETACH from FreeLibrary

@@ -29,6 +29,10 @@ private:
     Handler handler_;
 };
 
+// Whether the handler may wait for a thread to end: true on POSIX, false on
+// Windows, where it runs under the loader lock.
+bool UnloadMayWaitForThreads();
+
 }  // namespace os
 
 #endif
