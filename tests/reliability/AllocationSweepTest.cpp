@@ -1,0 +1,393 @@
+// Out of memory at every allocation of every operation in turn: allocation 0
+// of the operation fails, then allocation 1, and so on until the operation
+// runs without reaching the failing one. Each step loads the component afresh
+// and unloads it afterwards, so no step inherits another's half-built state.
+//
+// Each failed step must report as the component promises (a null result, -1,
+// the trace line), leave the component usable for the next call, and leak
+// nothing (the leak checker of the AddressSanitizer build runs at exit).
+//
+// Linux only: the replaced operator new reaches the shared libraries (the
+// component and its siblings) on ELF systems only.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "AllocationFailure.h"
+#include "IBaseMgrSettings.h"
+#include "ITimerCallback.h"
+#include "ITimerService.h"
+#include "IniDocument.h"
+#include "LoadedComponent.h"
+#include "TraceRecorder.h"
+
+namespace {
+
+using testing_support::AllocationFailureGuard;
+using testing_support::FailedAllocations;
+using std::chrono::milliseconds;
+
+constexpr std::size_t kMostAllocations = 10000;
+
+// Runs step(n) for n = 0, 1, 2, ...; step arms the n-th allocation to fail
+// and reports whether any allocation failed. The first step in which none
+// failed ran the operation whole: the sweep ends there. Returns how many
+// allocations were failed.
+std::size_t Sweep(const char* operation, const std::function<bool(std::size_t)>& step) {
+    std::size_t n = 0;
+    for (; n < kMostAllocations; ++n) {
+        SCOPED_TRACE(testing::Message() << operation << ", allocation " << n);
+        if (!step(n)) break;
+        if (testing::Test::HasFatalFailure()) break;
+    }
+    EXPECT_LT(n, kMostAllocations) << operation << " never ran without a failure";
+    std::printf("allocation sweep: %s failed at each of its %zu allocations\n", operation, n);
+    return n;
+}
+
+class ReportCounter : public ITimerCallback {
+public:
+    virtual ~ReportCounter() = default;
+    int OnTimer(int /*total*/, int /*id*/) override {
+        ++reports;
+        return 0;
+    }
+    std::atomic<int> reports{0};
+};
+
+bool Reported(ReportCounter& counter, milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (counter.reports.load() == 0) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return true;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+}
+
+std::string Value(const IniDocument& document, const char* key) {
+    std::string value;
+    return document.Find("BaseMgrSetting", key, value) ? value : std::string("(missing)");
+}
+
+class AllocationSweep : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::temp_directory_path() /
+                  ("basemgr-sweep-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        path_ = (folder_ / "basemgr.ini").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::filesystem::path folder_;
+    std::string path_;
+};
+
+TEST_F(AllocationSweep, GetBaseMgrService) {
+    int uninitialised = 0;
+    Sweep("GetBaseMgrService", [&](std::size_t n) {
+        LoadedComponent component;
+        EXPECT_TRUE(component.Loaded());
+        TraceRecorder traces;
+        IBaseMgrService* service = nullptr;
+        std::size_t failed = 0;
+        {
+            AllocationFailureGuard fail(n);
+            service = component.Get();
+            failed = FailedAllocations();
+        }
+        if (failed == 0) {
+            EXPECT_NE(service, nullptr);
+            if (service != nullptr) {
+                EXPECT_NE(service->GetSettings(), nullptr);
+                service->Release();
+            }
+            return false;
+        }
+        if (service == nullptr) {
+            EXPECT_EQ(traces.Count("BaseMgrService", "Not enough memory!"), 1);
+            // Nothing was kept: the next call makes the object from scratch.
+            service = component.Get();
+            EXPECT_NE(service, nullptr);
+            if (service != nullptr) {
+                EXPECT_NE(service->GetSettings(), nullptr);
+                service->Release();
+            }
+        } else if (service->GetSettings() == nullptr) {
+            // Handed out uninitialised; the unload below destroys it.
+            ++uninitialised;
+            EXPECT_EQ(traces.Count("BaseMgr", "Not enough memory!"), 1);
+            EXPECT_EQ(component.Get(), service);
+        } else {
+            // The failure was absorbed further down (the error-text object is
+            // made on demand later); the object must be whole.
+            EXPECT_EQ(service->GetSettings()->GetLanguage(), 1);
+            service->Release();
+        }
+        return true;
+    });
+    EXPECT_GE(uninitialised, 1);
+}
+
+TEST_F(AllocationSweep, GetTimerService) {
+    int handedOutWithoutThread = 0;
+    Sweep("GetTimerService", [&](std::size_t n) {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        if (service == nullptr) {
+            ADD_FAILURE() << "no service";
+            return false;
+        }
+        ITimerService* timers = nullptr;
+        std::size_t failed = 0;
+        {
+            AllocationFailureGuard fail(n);
+            timers = service->GetTimerService();
+            failed = FailedAllocations();
+        }
+        ReportCounter counter;
+        if (timers != nullptr) {
+            EXPECT_EQ(timers->AddTimer(0, 100), 1) << "the table works";
+            EXPECT_EQ(timers->StartTimer(1), 0);
+            EXPECT_EQ(timers->SetCallback(&counter), 0);
+        }
+        if (failed == 0) {
+            EXPECT_NE(timers, nullptr);
+            EXPECT_TRUE(Reported(counter, milliseconds(3000)));
+        } else if (timers == nullptr) {
+            // Null and nothing kept: the next call makes a working service.
+            timers = service->GetTimerService();
+            EXPECT_NE(timers, nullptr);
+            if (timers != nullptr) {
+                EXPECT_EQ(timers->AddTimer(0, 100), 1);
+                EXPECT_EQ(timers->StartTimer(1), 0);
+                EXPECT_EQ(timers->SetCallback(&counter), 0);
+                EXPECT_TRUE(Reported(counter, milliseconds(3000)));
+            }
+        } else if (!Reported(counter, milliseconds(400))) {
+            // Handed out although its thread did not start: never reports.
+            ++handedOutWithoutThread;
+        }
+        EXPECT_EQ(service->ReleaseTimerService(), 0);
+        service->Release();
+        return failed != 0;
+    });
+    EXPECT_GE(handedOutWithoutThread, 1);
+}
+
+TEST_F(AllocationSweep, AddTimer) {
+    Sweep("AddTimer", [&](std::size_t n) {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ITimerService* timers = service != nullptr ? service->GetTimerService() : nullptr;
+        if (timers == nullptr) {
+            ADD_FAILURE() << "no timer service";
+            return false;
+        }
+        EXPECT_EQ(timers->AddTimer(0, 100), 1);
+        EXPECT_EQ(timers->AddTimer(0, 100), 2);
+        int id = 0;
+        std::size_t failed = 0;
+        {
+            AllocationFailureGuard fail(n);
+            id = timers->AddTimer(0, 100);
+            failed = FailedAllocations();
+        }
+        if (failed == 0) {
+            EXPECT_EQ(id, 3);
+        } else {
+            EXPECT_EQ(id, -1);
+            EXPECT_EQ(timers->StartTimer(3), -1) << "a half-made timer was left";
+            EXPECT_EQ(timers->AddTimer(0, 100), 3) << "the id was spent";
+        }
+        EXPECT_EQ(timers->RemoveTimer(1), 0);
+        EXPECT_EQ(timers->RemoveTimer(3), 0);
+        EXPECT_EQ(service->ReleaseTimerService(), 0);
+        service->Release();
+        return failed != 0;
+    });
+}
+
+// Old file: every key differs from what the save writes, and an unrelated
+// section must survive. After a failed save each key holds its old or its new
+// value (never a torn line), and a save that reports success stored all five.
+TEST_F(AllocationSweep, SaveSettings) {
+    const std::string old =
+        "[Other]\r\nkeep=me\r\n[BaseMgrSetting]\r\nLanguage=chinese\r\nSIPLocalPort=5999\r\n"
+        "RTPLocalPortBase=12000\r\nEnableEncrypt=1\r\nEnableIPv6=0\r\n";
+    const char* const keys[] = {"Language", "SIPLocalPort", "RTPLocalPortBase", "EnableEncrypt", "EnableIPv6"};
+    const char* const oldValues[] = {"chinese", "5999", "12000", "1", "0"};
+    const char* const newValues[] = {"english", "6111", "14000", "0", "3"};
+    Sweep("SaveSettings", [&](std::size_t n) {
+        WriteBytes(path_, old);
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
+        if (settings == nullptr) {
+            ADD_FAILURE() << "no settings";
+            return false;
+        }
+        settings->SetSIPLocalPort(6111);
+        settings->SetRTPLocalPortBase(14000);
+        settings->SetEnableIPv6(3);
+        TraceRecorder traces;
+        int result = 0;
+        std::size_t failed = 0;
+        {
+            AllocationFailureGuard fail(n);
+            result = settings->SaveSettings(path_.c_str());
+            failed = FailedAllocations();
+        }
+        const IniDocument document(ReadBytes(path_));
+        std::string kept;
+        EXPECT_TRUE(document.Find("Other", "keep", kept) && kept == "me");
+        bool allNew = true;
+        for (int k = 0; k < 5; ++k) {
+            const std::string value = Value(document, keys[k]);
+            EXPECT_TRUE(value == oldValues[k] || value == newValues[k]) << keys[k] << " = " << value;
+            allNew = allNew && value == newValues[k];
+        }
+        if (failed == 0) {
+            EXPECT_EQ(result, 0);
+        }
+        if (result == 0) {
+            EXPECT_TRUE(allNew) << "success reported for a save that lost a value";
+        }
+        if (result == -1 && traces.Lines().size() == 1u) {
+            EXPECT_EQ(traces.Count("SettingFileService",
+                                   "Can not get settings inferface: make sure SettingFileService.dll is exist!"),
+                      1);
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "a temporary was left";
+        service->Release();
+        return failed != 0;
+    });
+}
+
+// Each setting ends as it was or as the file says; IPv6 may also fall to 0
+// (a value that cannot be read switches it off).
+TEST_F(AllocationSweep, LoadSettings) {
+    WriteBytes(path_,
+               "[BaseMgrSetting]\nLanguage=chinese\nSIPLocalPort=6222\nRTPLocalPortBase=15000\n"
+               "EnableEncrypt=1\nEnableIPv6=4\n");
+    Sweep("LoadSettings", [&](std::size_t n) {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
+        if (settings == nullptr) {
+            ADD_FAILURE() << "no settings";
+            return false;
+        }
+        settings->SetEnableIPv6(9);
+        TraceRecorder traces;
+        int result = 0;
+        std::size_t failed = 0;
+        {
+            AllocationFailureGuard fail(n);
+            result = settings->LoadSettings(path_.c_str());
+            failed = FailedAllocations();
+        }
+        const int language = settings->GetLanguage();
+        const int sip = settings->GetSIPLocalPort();
+        const int rtp = settings->GetRTPLocalPortBase();
+        const int ipv6 = settings->GetEnableIPv6();
+        EXPECT_TRUE(language == 1 || language == 0) << language;
+        EXPECT_TRUE(sip == 5060 || sip == 6222) << sip;
+        EXPECT_TRUE(rtp == 10500 || rtp == 15000) << rtp;
+        EXPECT_TRUE(ipv6 == 9 || ipv6 == 4 || ipv6 == 0) << ipv6;
+        EXPECT_EQ(settings->GetEnableEncrypt(), 0);
+        if (failed == 0) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(language, 0);
+            EXPECT_EQ(sip, 6222);
+            EXPECT_EQ(rtp, 15000);
+            EXPECT_EQ(ipv6, 4);
+        }
+        EXPECT_TRUE(result == 0 || result == -1);
+        if (result == -1 && traces.Lines().size() == 1u) {
+            EXPECT_EQ(traces.Count("SettingFileService",
+                                   "Can not get settings inferface: make sure SettingFileService.dll is exist!"),
+                      1);
+        }
+        service->Release();
+        return failed != 0;
+    });
+}
+
+// Always -1 (encryption is refused) with one trace line, unless the failing
+// allocation was the trace line's own; the first three defaults are applied.
+TEST_F(AllocationSweep, ResetSettings) {
+    Sweep("ResetSettings", [&](std::size_t n) {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
+        if (settings == nullptr) {
+            ADD_FAILURE() << "no settings";
+            return false;
+        }
+        settings->SetSIPLocalPort(7000);
+        settings->SetRTPLocalPortBase(17000);
+        TraceRecorder traces;
+        int result = 0;
+        std::size_t failed = 0;
+        {
+            AllocationFailureGuard fail(n);
+            result = settings->ResetSettings();
+            failed = FailedAllocations();
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(settings->GetLanguage(), 0);
+        EXPECT_EQ(settings->GetSIPLocalPort(), 5060);
+        EXPECT_EQ(settings->GetRTPLocalPortBase(), 10500);
+        const int lines = traces.Count("BaseMgrSettingsImpl", "Can not ResetSettings!");
+        if (failed == 0) {
+            EXPECT_EQ(lines, 1);
+        } else {
+            EXPECT_LE(lines, 1);
+        }
+        service->Release();
+        return failed != 0;
+    });
+}
+
+// The last Release destroys the object; ReleaseTimerService stops the thread.
+// Neither may need memory to give things back.
+TEST_F(AllocationSweep, ReleaseAndReleaseTimerServiceNeedNoMemory) {
+    LoadedComponent component;
+    IBaseMgrService* service = component.Get();
+    ASSERT_NE(service, nullptr);
+    ASSERT_NE(service->GetTimerService(), nullptr);
+    {
+        AllocationFailureGuard failAll(0, true);
+        EXPECT_EQ(service->ReleaseTimerService(), 0);
+        service->Release();
+        EXPECT_EQ(FailedAllocations(), 0u);
+    }
+    // Destroyed: a new object with fresh settings.
+    IBaseMgrService* fresh = component.Get();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetSettings()->GetSIPLocalPort(), 5060);
+    fresh->Release();
+}
+
+}  // namespace
