@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a purpose needs, only those missing.
+# Usage: install-deps.sh build|test|windows|fuzz|bench ...
+set -euo pipefail
+
+packages=()
+for purpose in "$@"; do
+  case "$purpose" in
+    build)   packages+=(cmake make g++ pkg-config) ;;
+    test)    packages+=(cmake make g++ libgtest-dev python3) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest) ;;
+    fuzz)    packages+=(clang libclang-rt-14-dev) ;;
+    bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
+    *) echo "install-deps.sh: unknown purpose '$purpose'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh: run as root to install ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq || true
+apt-get install -y -qq "${missing[@]}" >/dev/null
