@@ -1,9 +1,16 @@
 #include "BaseMgrServiceImpl.h"
+#include "TimerThread.h"
 
-// The timer service is not built yet.
-ITimerService* CBaseMgrServiceImpl::GetTimerService() { return timerService_; }
+ITimerService* CBaseMgrServiceImpl::GetTimerService() {
+    if (timerService_ != nullptr) return timerService_;
+    CTimerThread* timer = CTimerThread::instance();
+    if (timer == nullptr) return nullptr;  // a later call asks again
+    timerService_ = timer;
+    return timerService_;
+}
 
 int CBaseMgrServiceImpl::ReleaseTimerService() {
+    CTimerThread::destroy();
     timerService_ = nullptr;
     return 0;
 }

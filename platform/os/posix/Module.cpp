@@ -1,6 +1,8 @@
 #include "os/Module.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -16,10 +18,28 @@ std::string PlatformLibraryName(const char* dllName) {
     return "lib" + stem + ".so";
 }
 
+namespace {
+
+// The running program's own file, whatever folder it was started from.
+std::string ProgramPath() {
+    char buffer[4096];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer));
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof(buffer)) return std::string();
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
 std::string ModuleFolderOf(const void* address) {
     Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return std::string();
-    std::string path(info.dli_fname);
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        info.dli_fname == nullptr)
+        return std::string();
+    // For the program itself the loader reports argv[0], which may be a bare
+    // name found through PATH or relative to a folder since left.
+    const bool isProgram = map != nullptr && map->l_name != nullptr && map->l_name[0] == '\0';
+    std::string path = isProgram ? ProgramPath() : std::string(info.dli_fname);
     const std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return std::string();
     return path.substr(0, slash + 1);

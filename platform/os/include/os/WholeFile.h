@@ -1,0 +1,31 @@
+// A small file read whole and replaced whole, crash-safe: readers and a
+// machine that stops midway see either the old bytes or the new ones, never a
+// torn or truncated file.
+#ifndef OS_WHOLEFILE_H
+#define OS_WHOLEFILE_H
+
+#include <string>
+
+namespace os {
+
+enum class FileReadResult {
+    kRead,
+    kMissing,  // no such file (or folder): nothing was created
+    kFailed,   // it exists but cannot be read (no permission, a folder, an I/O error)
+};
+
+// Reads every byte of a regular file. On anything but kRead, contents is left alone.
+FileReadResult ReadWholeFile(const std::string& path, std::string& contents);
+
+// Writes contents to a new file in the same folder, flushes it to the disk,
+// then moves it over path in one step (rename on POSIX; MoveFileEx with
+// replace-existing and write-through on Windows). True once path holds
+// contents. False, with the old file as it was and no temporary left, when
+// the folder is missing or not writable, or path is not a regular file that
+// this process may write. A new file is readable and writable by its owner
+// only; a replaced file keeps its permissions.
+bool ReplaceWholeFile(const std::string& path, const std::string& contents);
+
+}  // namespace os
+
+#endif

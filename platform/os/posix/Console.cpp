@@ -1,0 +1,7 @@
+#include "os/Console.h"
+
+namespace os {
+
+void UseUtf8Console() {}
+
+}  // namespace os

@@ -1,0 +1,141 @@
+#include "os/WholeFile.h"
+
+#include <new>
+#include <vector>
+
+#include <windows.h>
+
+namespace os {
+
+namespace {
+
+// A security descriptor that lets only the current user in, for a new file.
+class OwnerOnlySecurity {
+public:
+    bool Build() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user_.resize(size);
+        const BOOL gotUser = size != 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+        CloseHandle(token);
+        if (!gotUser) return false;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+        const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+        acl_.resize(aclSize);
+        PACL acl = reinterpret_cast<PACL>(acl_.data());
+        return InitializeAcl(acl, aclSize, ACL_REVISION) && AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+               InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+               SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+               SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    }
+    PSECURITY_DESCRIPTOR Get() { return &descriptor_; }
+
+private:
+    std::vector<DWORD> user_;  // DWORD elements keep the SID aligned
+    std::vector<DWORD> acl_;
+    SECURITY_DESCRIPTOR descriptor_{};
+};
+
+// The access list of the file being replaced, so the new one keeps it.
+bool CopyAccessList(const std::string& path, std::vector<DWORD>& descriptor) {
+    DWORD needed = 0;
+    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    if (needed == 0) return false;
+    descriptor.resize(needed / sizeof(DWORD) + 1);
+    return GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                            static_cast<DWORD>(descriptor.size() * sizeof(DWORD)), &needed) != FALSE;
+}
+
+bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// A name of its own beside path, created only if nobody has it yet.
+HANDLE CreateTemporary(const std::string& path, SECURITY_ATTRIBUTES* security, std::string& name) {
+    static LONG counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        wsprintfA(suffix, ".%lx-%lx-%lx", GetCurrentProcessId(), static_cast<unsigned long>(GetTickCount()),
+                  static_cast<unsigned long>(InterlockedIncrement(&counter)));
+        name = path + suffix;
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool WriteAll(HANDLE file, const std::string& contents) {
+    std::size_t done = 0;
+    while (done < contents.size()) {
+        const std::size_t rest = contents.size() - done;
+        const DWORD chunk = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
+        DWORD written = 0;
+        if (!WriteFile(file, contents.data() + done, chunk, &written, nullptr) || written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileReadResult ReadWholeFile(const std::string& path, std::string& contents) {
+    try {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return IsMissing(GetLastError()) ? FileReadResult::kMissing : FileReadResult::kFailed;
+        std::string bytes;
+        bool ok = GetFileType(file) == FILE_TYPE_DISK;
+        char buffer[8192];
+        while (ok) {
+            DWORD got = 0;
+            ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE;
+            if (!ok || got == 0) break;
+            bytes.append(buffer, got);
+        }
+        CloseHandle(file);
+        if (!ok) return FileReadResult::kFailed;
+        contents.swap(bytes);
+        return FileReadResult::kRead;
+    } catch (const std::bad_alloc&) {
+        return FileReadResult::kFailed;
+    }
+}
+
+bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
+    if (path.empty()) return false;
+    try {
+        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+        if (!exists && !IsMissing(GetLastError())) return false;
+        SECURITY_ATTRIBUTES security{};
+        security.nLength = sizeof security;
+        OwnerOnlySecurity ownerOnly;
+        std::vector<DWORD> copied;
+        if (exists) {
+            if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
+            // Opened for writing only to ask whether we may: MoveFileEx would
+            // otherwise replace a file that its access list keeps from us.
+            HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (probe == INVALID_HANDLE_VALUE) return false;
+            CloseHandle(probe);
+            if (CopyAccessList(path, copied)) security.lpSecurityDescriptor = copied.data();
+        } else {
+            if (!ownerOnly.Build()) return false;
+            security.lpSecurityDescriptor = ownerOnly.Get();
+        }
+
+        std::string temporary;
+        HANDLE file = CreateTemporary(path, &security, temporary);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        bool ok = WriteAll(file, contents) && FlushFileBuffers(file);
+        ok = CloseHandle(file) && ok;
+        ok = ok && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!ok) DeleteFileA(temporary.c_str());
+        return ok;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+}  // namespace os

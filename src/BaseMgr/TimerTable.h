@@ -1,0 +1,100 @@
+// The timer table behind ITimerService: the timers, their ids, the host's
+// callback, and the pass that reports due timers to it.
+//
+// Every operation may be called from any thread, and from inside OnTimer
+// during a pass (both locks are re-entrant).
+#ifndef BASEMGR_TIMERTABLE_H
+#define BASEMGR_TIMERTABLE_H
+
+#include <atomic>
+#include <cstdint>
+#include <unordered_map>
+
+#include "os/CriticalSection.h"
+
+class ITimerCallback;
+
+// One timer. Records keep the place AddTimer gave them: the table's order is
+// the order of their ids.
+struct TimerRecord {
+    int id;
+    int interval;             // ms, always positive
+    std::uint32_t count;      // start value plus the whole periods of every ended run
+    std::uint32_t startTick;  // tick count at the last StartTimer
+    int running;              // 1 while running
+    std::uint64_t startSerial;  // which StartTimer of the table began the current run
+    TimerRecord* previous;
+    TimerRecord* next;
+};
+
+class TimerTable {
+public:
+    // Nominal ms since the first pass. 64 bits never wrap (2^64 ms is
+    // millions of years), so every multiple of every interval comes round.
+    using PassCounter = std::uint64_t;
+
+    TimerTable() = default;
+    // Frees every record; neither calls nor clears the callback.
+    ~TimerTable() = default;
+    TimerTable(const TimerTable&) = delete;
+    TimerTable& operator=(const TimerTable&) = delete;
+
+    // 0 stored in place of any earlier callback; -1 for null (nothing changes).
+    // Once it has returned, the callback it replaced is not called again.
+    int SetCallback(ITimerCallback* callback);
+    // 0 cleared; -1 when none was set.
+    int ClearCallback();
+
+    // The new, stopped timer's id: 1, 2, 3, ..., never reused. -1, changing
+    // nothing, for an interval of 0 or less, when the ids are used up, or
+    // when there is no memory.
+    int AddTimer(int count, int interval);
+    // 0 removed, running or not, without a last report; -1 unknown id.
+    int RemoveTimer(int id);
+    // 0 running from now (a running timer starts its run again); -1 unknown id.
+    int StartTimer(int id);
+    // 0 stopped, the whole periods of the run added to its count; -1 when no
+    // running timer has that id.
+    int StopTimer(int id);
+
+    // One pass: every running timer whose interval divides passCounter is
+    // reported to the callback with count + whole periods of its run, in
+    // table order. OnTimer may change the table: a removed record is never
+    // touched again, and every other record is reported once, including
+    // records added during the pass. A timer started after the pass read the
+    // tick count has run no whole period yet.
+    void RunPass(PassCounter passCounter);
+
+    // From now on no callback is called, and a pass under way ends after the
+    // call in progress. For an owner that lets go of a running pass.
+    void Retire() { retired_.store(true); }
+    bool IsRetired() const { return retired_.load(); }
+
+private:
+    // With the table lock held.
+    TimerRecord* Find(int id);
+    void Unlink(TimerRecord* record);
+    void Report(int total, int id);
+
+    // Table lock: guards every field from here to the callback lock. Held by
+    // a pass for its whole walk; taken before the callback lock, never after.
+    os::CriticalSection tableLock_;
+    // The records own their nodes here; the ids are the keys, so by-id
+    // operations never scan. The links give the table order.
+    std::unordered_map<int, TimerRecord> records_;
+    TimerRecord* first_ = nullptr;
+    TimerRecord* last_ = nullptr;
+    int lastId_ = 0;
+    std::uint64_t startSerial_ = 0;
+    bool walking_ = false;
+    // The record the pass visits next; RemoveTimer and AddTimer keep it right.
+    TimerRecord* walkNext_ = nullptr;
+
+    // Callback lock: guards callback_. Held around each OnTimer call.
+    os::CriticalSection callbackLock_;
+    ITimerCallback* callback_ = nullptr;
+
+    std::atomic<bool> retired_{false};
+};
+
+#endif

@@ -1,0 +1,126 @@
+// The INI reader and line editor on texts in memory.
+#include <gtest/gtest.h>
+
+#include "IniDocument.h"
+
+namespace {
+
+struct ReadCase {
+    const char* what;
+    std::string text;
+    const char* section;
+    const char* key;
+    bool found;
+    const char* value;
+};
+
+TEST(IniDocumentRead, FollowsTheProfileDialect) {
+    const ReadCase cases[] = {
+        {"plain", "[S]\r\nk=v\r\n", "S", "k", true, "v"},
+        {"names ignore ASCII case", "[bASEmGR]\nPORT=1\n", "BaseMgr", "port", true, "1"},
+        {"blanks around name and value", "  [S]  \n \t k \t=  v w \t\n", "S", "k", true, "v w"},
+        {"requested names are trimmed too", "[S]\nk=v\n", " S ", " k", true, "v"},
+        {"blanks inside the brackets count", "[ S ]\nk=v\n", "S", "k", false, ""},
+        {"section runs to the last bracket", "[a]b]\nk=v\n", "a]b", "k", true, "v"},
+        {"first '=' splits", "[S]\nk=a=b\n", "S", "k", true, "a=b"},
+        {"no inline comments", "[S]\nk=v ; note\n", "S", "k", true, "v ; note"},
+        {"comment line is no key", "[S]\n;k=v\n", "S", ";k", false, ""},
+        {"line without '=' is an empty key", "[S]\nflag\n", "S", "flag", true, ""},
+        {"empty value", "[S]\nk=\n", "S", "k", true, ""},
+        {"double quotes dropped", "[S]\nk=\" v \"\n", "S", "k", true, " v "},
+        {"single quotes dropped", "[S]\nk='v'\n", "S", "k", true, "v"},
+        {"unmatched quotes kept", "[S]\nk=\"v'\n", "S", "k", true, "\"v'"},
+        {"lone quote kept", "[S]\nk=\"\n", "S", "k", true, "\""},
+        {"first section of a name only", "[S]\na=1\n[s]\nb=2\n", "S", "b", false, ""},
+        {"first key of a name", "[S]\nk=1\nK=2\n", "S", "k", true, "1"},
+        {"key of another section", "[A]\nk=1\n[B]\nj=2\n", "B", "k", false, ""},
+        {"keys before any section", "k=1\n[S]\n", "S", "k", false, ""},
+        {"lone CR ends a line", "[S]\rk=v\rj=w", "S", "j", true, "w"},
+        {"UTF-8 mark before the first section", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", true, "v"},
+        {"bytes pass through", "[S]\nk=\xD6\xD0\xCE\xC4\n", "S", "k", true, "\xD6\xD0\xCE\xC4"},
+        {"double-byte trail bytes are not folded", "[S]\n\x81" "a=1\n", "S", "\x81" "A", false, ""},
+        {"double-byte name matches itself", "[S]\n\x81" "a=1\n", "S", "\x81" "a", true, "1"},
+        {"header without bracket is a key", "[S\nk=v\n", "[S", "k", false, ""},
+        {"empty text", "", "S", "k", false, ""},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IniDocument document(c.text);
+        std::string value = "untouched";
+        EXPECT_EQ(document.Find(c.section, c.key, value), c.found);
+        EXPECT_EQ(value, c.found ? c.value : "untouched");
+        EXPECT_EQ(document.Bytes(), c.text) << "reading changes no byte";
+    }
+}
+
+struct EditCase {
+    const char* what;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+};
+
+TEST(IniDocumentEdit, ChangesOnlyTheKeysLineOrAddsAtTheEndOfItsSection) {
+    const EditCase cases[] = {
+        {"value replaced, spelling and blanks kept", "; c\r\n[s]\r\n  PORT = 1  \r\nx=y\r\n", "S", "port", "22",
+         "; c\r\n[s]\r\n  PORT = 22  \r\nx=y\r\n"},
+        {"key without '=' gets one", "[S]\nflag\nz=1\n", "S", "flag", "on", "[S]\nflag=on\nz=1\n"},
+        {"new key after the last key, before trailing blanks and comments",
+         "[A]\nk=1\n\n; about B\n[B]\nj=2\n", "A", "n", "5", "[A]\nk=1\nn=5\n\n; about B\n[B]\nj=2\n"},
+        {"new key in a section without keys", "[A]\n; none yet\n[B]\n", "A", "n", "5", "[A]\nn=5\n; none yet\n[B]\n"},
+        {"new key after an unterminated last line", "[A]\nk=1", "A", "n", "5", "[A]\nk=1\nn=5\n"},
+        {"new section at the end, LF file stays LF", "[A]\nk=1\n", "B", "n", "5", "[A]\nk=1\n[B]\nn=5\n"},
+        {"new section after an unterminated line", "[A]\r\nk=1", "B", "n", "5", "[A]\r\nk=1\r\n[B]\r\nn=5\r\n"},
+        {"empty text gets CR LF", "", "B", "n", "5", "[B]\r\nn=5\r\n"},
+        {"UTF-8 mark alone is kept", "\xEF\xBB\xBF", "B", "n", "5", "\xEF\xBB\xBF[B]\r\nn=5\r\n"},
+        {"names are written trimmed", "", " B ", " n ", "5", "[B]\r\nn=5\r\n"},
+        {"a duplicate later section is never touched", "[A]\nk=1\n[a]\nn=2\n", "A", "n", "5",
+         "[A]\nk=1\nn=5\n[a]\nn=2\n"},
+        {"value that would be trimmed is quoted", "", "B", "n", " x ", "[B]\r\nn=\" x \"\r\n"},
+        {"value that would lose its quotes is quoted", "", "B", "n", "'x'", "[B]\r\nn=\"'x'\"\r\n"},
+        {"line with CR only keeps it", "[A]\rk=1\r", "A", "k", "2", "[A]\rk=2\r"},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniDocument document(c.before);
+        EXPECT_EQ(document.Set(c.section, c.key, c.value), IniDocument::SetResult::kChanged);
+        EXPECT_EQ(document.Bytes(), c.after);
+        std::string value;
+        EXPECT_TRUE(document.Find(c.section, c.key, value));
+        EXPECT_EQ(value, c.value) << "what was written reads back";
+    }
+}
+
+TEST(IniDocumentEdit, SameValueChangesNothing) {
+    IniDocument document("[S]\nk = \"v\"\nj=\n");
+    EXPECT_EQ(document.Set("S", "K", "\"v\""), IniDocument::SetResult::kChanged) << "raw text differs";
+    IniDocument same("[S]\nk = v\nj=\n");
+    EXPECT_EQ(same.Set("s", "k", "v"), IniDocument::SetResult::kUnchanged);
+    EXPECT_EQ(same.Set("s", "j", ""), IniDocument::SetResult::kUnchanged);
+    EXPECT_EQ(same.Bytes(), "[S]\nk = v\nj=\n");
+}
+
+TEST(IniDocumentEdit, RefusesWhatCouldForgeOtherLines) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"S", "k", "v\r\nEvil=1"}, {"S", "k", "v\n"},  {"S", "k", "v\rw"},  {"S]\n[T", "k", "v"},
+        {"a=b", "k", "v"},         {"a\nb", "k", "v"}, {"", "k", "v"},      {"  ", "k", "v"},
+        {"S", "k=v", "v"},         {"S", "k]", "v"},   {"S", "k\rj", "v"},  {"S", "", "v"},
+        {"S", "[k", "v]"},         {"S", " ;k", "v"},
+    };
+    const std::string text = "[S]\nk=1\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "|" + c.key + "|" + c.value);
+        IniDocument document(text);
+        EXPECT_EQ(document.Set(c.section, c.key, c.value), IniDocument::SetResult::kRefused);
+        EXPECT_EQ(document.Bytes(), text);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// The kill path: an OnTimer that does not return within the 5000 ms grace
+// after the stop request. Once ReleaseTimerService has returned, the old
+// callback is never called again, even when the blocked call comes back
+// later (where the thread cannot be terminated), and the process goes on
+// healthy: a new timer service, the service object and its lock all work.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "IBaseMgrService.h"
+#include "ITimerService.h"
+#include "TimerRecorder.h"
+#include "TimerThread.h"
+
+extern "C" IBaseMgrService* GetBaseMgrService();
+
+namespace {
+
+class TimerKillTest : public ::testing::Test {
+protected:
+    // The first OnTimer call runs block; the host releases the service while
+    // it blocks, then calls unblock.
+    void ExpectKilledAfterTheGrace(const std::function<void()>& block, const std::function<void()>& unblock) {
+        IBaseMgrService* service = GetBaseMgrService();
+        ITimerService* timers = service->GetTimerService();
+        ASSERT_NE(timers, nullptr);
+        const int blocker = timers->AddTimer(0, 100);
+        const int behind = timers->AddTimer(0, 100);  // would be next in the same pass
+        ASSERT_EQ(timers->StartTimer(blocker), 0);
+        ASSERT_EQ(timers->StartTimer(behind), 0);
+
+        std::atomic<bool> blocking{false};
+        std::atomic<bool> cameBack{false};
+        TimerRecorder recorder;
+        recorder.action = [&](int id) {
+            if (id != blocker || recorder.CountOf(blocker) != 1) return;
+            blocking = true;
+            block();
+            cameBack = true;
+        };
+        ASSERT_EQ(timers->SetCallback(&recorder), 0);
+        ASSERT_TRUE(WaitFor([&] { return blocking.load(); }, milliseconds(5000)));
+
+        const Clock::time_point begin = Clock::now();
+        EXPECT_EQ(service->ReleaseTimerService(), 0);
+        EXPECT_GE(Since(begin), milliseconds(4900)) << "the grace period was not waited";
+        EXPECT_FALSE(cameBack) << "the blocked call was waited for, not killed";
+        const std::size_t reportsAtRelease = recorder.Reports().size();
+        EXPECT_EQ(reportsAtRelease, 1u);
+
+        // POSIX lets the thread go, so the call comes back now; Windows
+        // terminated it, so it never does. Either way nothing more is called.
+        unblock();
+        WaitFor([&] { return cameBack.load(); }, milliseconds(10000));
+        std::this_thread::sleep_for(milliseconds(300));
+        EXPECT_EQ(recorder.Reports().size(), reportsAtRelease);
+        EXPECT_EQ(recorder.CountOf(behind), 0);
+
+        TimerRecorder next;
+        ITimerService* fresh = service->GetTimerService();
+        ASSERT_NE(fresh, nullptr);
+        const int id = fresh->AddTimer(0, 100);
+        EXPECT_EQ(id, 1);
+        ASSERT_EQ(fresh->StartTimer(id), 0);
+        ASSERT_EQ(fresh->SetCallback(&next), 0);
+        EXPECT_TRUE(WaitFor([&] { return next.CountOf(id) >= 2; }, milliseconds(5000)));
+        const Clock::time_point releaseBegin = Clock::now();
+        EXPECT_EQ(service->ReleaseTimerService(), 0);
+        EXPECT_LT(Since(releaseBegin), milliseconds(4900));
+
+        IBaseMgrService* again = GetBaseMgrService();
+        EXPECT_EQ(again, service);
+        again->Release();
+        service->Release();
+    }
+};
+
+TEST_F(TimerKillTest, AnOnTimerBlockedInASleepIsEndedAfterTheGrace) {
+    ExpectKilledAfterTheGrace([] { std::this_thread::sleep_for(milliseconds(9000)); }, [] {});
+}
+
+// A busy loop has no cancellation point; only letting the thread go (POSIX)
+// or terminating it (Windows) ends its hold on the service.
+TEST_F(TimerKillTest, AnOnTimerThatSpinsIsEndedAfterTheGrace) {
+    std::atomic<bool> stopSpinning{false};
+    ExpectKilledAfterTheGrace(
+        [&] {
+            while (!stopSpinning.load(std::memory_order_relaxed)) {
+            }
+        },
+        [&] { stopSpinning = true; });
+}
+
+// StopThread's steps without its wait, for a caller that must never wait
+// (the library being unloaded): the thread is let go at once, calls nothing
+// more, and destroying the object waits for nothing.
+TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
+    CTimerThread* timer = CTimerThread::instance();
+    ASSERT_NE(timer, nullptr);
+    const int blocker = timer->AddTimer(0, 100);
+    const int behind = timer->AddTimer(0, 100);
+    ASSERT_EQ(timer->StartTimer(blocker), 0);
+    ASSERT_EQ(timer->StartTimer(behind), 0);
+
+    std::atomic<bool> blocking{false};
+    std::atomic<bool> goOn{false};
+    std::atomic<bool> cameBack{false};
+    TimerRecorder recorder;
+    recorder.action = [&](int) {
+        blocking = true;
+        WaitFor([&] { return goOn.load(); }, milliseconds(20000));
+        cameBack = true;
+    };
+    ASSERT_EQ(timer->SetCallback(&recorder), 0);
+    ASSERT_TRUE(WaitFor([&] { return blocking.load(); }, milliseconds(5000)));
+
+    const Clock::time_point begin = Clock::now();
+    timer->RequestStop();
+    timer->AbandonThread();
+    EXPECT_FALSE(timer->IsRunning());
+    CTimerThread::destroy();
+    EXPECT_LT(Since(begin), milliseconds(1000));
+
+    goOn = true;
+    WaitFor([&] { return cameBack.load(); }, milliseconds(10000));
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(recorder.CountOf(blocker), 1);
+    EXPECT_EQ(recorder.CountOf(behind), 0);
+
+    CTimerThread* fresh = CTimerThread::instance();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->AddTimer(0, 100), 1);
+    CTimerThread::destroy();
+}
+
+}  // namespace

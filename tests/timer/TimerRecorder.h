@@ -1,0 +1,72 @@
+// Helpers for tests on the real timer thread: a callback that records every
+// report with the time it came, and a bounded wait.
+#ifndef TESTS_TIMERRECORDER_H
+#define TESTS_TIMERRECORDER_H
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ITimerCallback.h"
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct TimedReport {
+    int total;
+    int id;
+    Clock::time_point at;
+};
+
+class TimerRecorder : public ITimerCallback {
+public:
+    virtual ~TimerRecorder() = default;
+
+    // Runs inside OnTimer after the report is recorded; set it before the
+    // recorder is registered.
+    std::function<void(int id)> action;
+
+    int OnTimer(int total, int id) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reports_.push_back({total, id, Clock::now()});
+        }
+        if (action) action(id);
+        return 0;
+    }
+
+    std::vector<TimedReport> Reports() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reports_;
+    }
+
+    int CountOf(int id) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int count = 0;
+        for (const TimedReport& report : reports_) count += report.id == id ? 1 : 0;
+        return count;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<TimedReport> reports_;
+};
+
+// Polls until condition holds; false when it still does not after timeout.
+inline bool WaitFor(const std::function<bool()>& condition, milliseconds timeout) {
+    const Clock::time_point end = Clock::now() + timeout;
+    while (!condition()) {
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return true;
+}
+
+inline milliseconds Since(Clock::time_point begin) {
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - begin);
+}
+
+#endif

@@ -1,0 +1,37 @@
+// Everything the program tells its user: one line per step of the run, one per
+// timer report, and errors. For people (stdout, errors on stderr) or, with
+// --json, one JSON object per line on stdout (errors on stderr as well).
+#ifndef BASEMGR_HOST_REPORTER_H
+#define BASEMGR_HOST_REPORTER_H
+
+#include <cstdio>
+#include <string>
+
+#include "JsonObject.h"
+
+class Reporter {
+public:
+    Reporter(bool json, bool quiet, std::FILE* out, std::FILE* err);
+
+    // A step of the run: "label: text" for people; for scripts the event's
+    // fields, "event" first. Left out with --quiet.
+    void Step(const char* label, const std::string& text, const char* event, const JsonObject& fields);
+    // The same, shown also with --quiet: what the user asked to see.
+    void Result(const char* label, const std::string& text, const char* event, const JsonObject& fields);
+    // A timer report; always shown.
+    void TimerReport(long long elapsedMs, int total, int id);
+    // A failure: always shown, on stderr, and as an "error" event with --json.
+    void Error(const std::string& message);
+    // Something the user should know that does not fail the run.
+    void Warning(const std::string& message);
+
+private:
+    void Write(std::FILE* stream, const std::string& line);
+
+    bool json_;
+    bool quiet_;
+    std::FILE* out_;
+    std::FILE* err_;
+};
+
+#endif

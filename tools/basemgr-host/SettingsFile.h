@@ -1,0 +1,25 @@
+// Where the settings file is, and whether the run can read and write it. The
+// component's file operations report neither a missing nor an unwritable file,
+// so the program finds out before it takes the service.
+#ifndef BASEMGR_HOST_SETTINGSFILE_H
+#define BASEMGR_HOST_SETTINGSFILE_H
+
+#include <string>
+
+// basemgr.ini in the folder "basemgr" of the user's configuration folder;
+// empty when that folder cannot be told.
+std::string DefaultSettingsFile();
+
+// Empty when the file can be read or does not exist (exists tells which);
+// otherwise what is wrong.
+std::string CheckSettingsFileReadable(const std::string& file, bool& exists);
+
+// Empty when the file can be written, or created with its missing folders;
+// otherwise what is wrong. Leaves nothing behind.
+std::string CheckSettingsFileWritable(const std::string& file);
+
+// Creates the missing folders of the file's path. Empty on success, otherwise
+// what is wrong.
+std::string CreateSettingsFolder(const std::string& file);
+
+#endif

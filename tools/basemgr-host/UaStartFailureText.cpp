@@ -1,0 +1,14 @@
+#include "UaStartFailureText.h"
+
+#include "BaseMgrDefs.h"
+#include "os/TextEncoding.h"
+
+namespace {
+// "Starting UA service failure! Try again?"
+constexpr int kUaStartFailureRow = 81;
+}  // namespace
+
+std::string UaStartFailureText(int language) {
+    const MessageRow* table = language == 1 ? EnglishMessages : SimplifiedChineseMessages;
+    return os::GbkToUtf8(table[kUaStartFailureRow].summary);
+}

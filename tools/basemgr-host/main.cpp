@@ -1,0 +1,70 @@
+// basemgr-host: loads the BaseMgrService component as a host does and shows
+// its typical run. Try --help.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "ComponentLibrary.h"
+#include "ExitCode.h"
+#include "Reporter.h"
+#include "SettingsFile.h"
+#include "StopSignal.h"
+#include "TypicalRun.h"
+#include "os/Console.h"
+
+namespace {
+
+int Run(const std::vector<std::string>& arguments) {
+    Options options;
+    std::string error;
+    if (!ParseCommandLine(arguments, options, error)) {
+        std::fprintf(stderr, "basemgr-host: %s\nTry 'basemgr-host --help' for the options.\n", error.c_str());
+        return kExitBadCommandLine;
+    }
+    if (options.help) {
+        const std::string fallback = DefaultSettingsFile();
+        std::fputs(UsageText(fallback.empty() ? "none: no configuration folder found" : fallback).c_str(), stdout);
+        return kExitDone;
+    }
+
+    Reporter reporter(options.json, options.quiet, stdout, stderr);
+    const std::string settingsFile = options.settingsFile.empty() ? DefaultSettingsFile() : options.settingsFile;
+    if (settingsFile.empty()) {
+        reporter.Error("cannot tell the user's configuration folder; name the settings file with --settings FILE");
+        return kExitRunFailed;
+    }
+    // Found out before anything starts, as the component reports neither.
+    bool settingsFileExists = false;
+    error = CheckSettingsFileReadable(settingsFile, settingsFileExists);
+    if (error.empty() && !options.show) error = CheckSettingsFileWritable(settingsFile);
+    if (!error.empty()) {
+        reporter.Error(error);
+        return kExitRunFailed;
+    }
+
+    CatchStopSignals();
+    ComponentLibrary component;
+    if (!component.Load(options.library.empty() ? ComponentLibrary::DefaultPath() : options.library, error)) {
+        reporter.Error(error);
+        return kExitNoComponent;
+    }
+    reporter.Step("library", "loaded " + component.Path(), "library_load", JsonObject().Add("path", component.Path()));
+    const int code = RunTypical(component.Entry(), options, settingsFile, settingsFileExists, reporter);
+    // Every object of the component is released and its timer thread stopped.
+    component.Unload();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    os::UseUtf8Console();
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "basemgr-host: %s\n", failure.what());
+        return kExitRunFailed;
+    }
+}
