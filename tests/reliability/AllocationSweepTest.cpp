@@ -27,7 +27,10 @@
 #include "ITimerService.h"
 #include "IniDocument.h"
 #include "LoadedComponent.h"
+#include "ProcessCounts.h"
+#include "SipStack.h"
 #include "TraceRecorder.h"
+#include "os/BoundSocket.h"
 
 namespace {
 
@@ -368,6 +371,64 @@ TEST_F(AllocationSweep, ResetSettings) {
         service->Release();
         return failed != 0;
     });
+}
+
+// A failed start writes its step's trace line (or none, for the steps that
+// have none), leaves the stack uninitialised, no thread or socket behind, and
+// the next start succeeds. A start that absorbed the failure stops cleanly.
+TEST_F(AllocationSweep, StartUA) {
+    int basePort = -1;
+    {
+        os::BoundSocket probe;
+        ASSERT_TRUE(probe.Bind(os::Transport::kUdp, 0));
+        basePort = probe.LocalPort();
+    }
+    const int threads = Threads();
+    const int descriptors = OpenFileDescriptors();
+    int failedStarts = 0;
+    Sweep("StartUA", [&](std::size_t n) {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
+        if (settings == nullptr) {
+            ADD_FAILURE() << "no settings";
+            return false;
+        }
+        settings->SetSIPLocalPort(basePort);
+        TraceRecorder traces;
+        int result = 0;
+        std::size_t failed = 0;
+        {
+            AllocationFailureGuard fail(n);
+            result = service->StartUA();
+            failed = FailedAllocations();
+        }
+        if (failed == 0) {
+            EXPECT_EQ(result, 0);
+        }
+        if (result == -1) {
+            ++failedStarts;
+            EXPECT_EQ(sipx_get_sip_port(), -1) << "the stack stayed initialised";
+            EXPECT_LE(traces.Lines().size(), 1u);
+            for (const TraceRecord& line : traces.Lines()) {
+                EXPECT_TRUE(line.module == "Entry" || line.module == "MsgPumpService" || line.module == "UA")
+                    << line.module << ": " << line.message;
+            }
+            EXPECT_TRUE(CountsSettleAt(descriptors, threads, milliseconds(2000))) << "left behind by a failed start";
+            EXPECT_EQ(service->StopUA(), 1);
+            EXPECT_EQ(service->StartUA(), 0) << "the start after a failed one";
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_GT(sipx_get_sip_port(), 0);
+        }
+        EXPECT_EQ(service->StopUA(), 0);
+        EXPECT_EQ(sipx_get_sip_port(), -1);
+        service->Release();
+        component.Unload();
+        EXPECT_TRUE(CountsSettleAt(descriptors, threads, milliseconds(2000))) << "left behind by a stop";
+        return failed != 0;
+    });
+    EXPECT_GE(failedStarts, 1);
 }
 
 // The last Release destroys the object; ReleaseTimerService stops the thread.
