@@ -18,7 +18,10 @@
 #include "LoadedComponent.h"
 #include "ProcessCounts.h"
 #include "Settings.h"
+#include "SipStack.h"
+#include "os/BoundSocket.h"
 #include "os/ModuleLifetime.h"
+#include "os/Sockets.h"
 
 namespace {
 
@@ -93,6 +96,52 @@ TEST(Unload, StopsATimerThreadThatTheHostNeverReleased) {
     EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "the timer thread still runs";
     std::this_thread::sleep_for(milliseconds(400));  // four passes' time
     EXPECT_EQ(callback.reports.load(), reportsAtUnload) << "reported after the unload returned";
+}
+
+// Everything a host can hold at once: references, a started user agent (its
+// SIP port bound, the stack's and the pump's threads running) and the timer.
+TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
+    os::SocketStartup(0x0202);  // for the test's own probe sockets
+    int basePort = -1;
+    {
+        os::BoundSocket probe;
+        ASSERT_TRUE(probe.Bind(os::Transport::kUdp, 0));
+        basePort = probe.LocalPort();
+    }
+    const int threadsBefore = Threads();
+    ReportCounter callback;
+    int port = -1;
+    long unloadMs = -1;
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        service->AddRef();
+        ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(basePort), 0);
+        ASSERT_EQ(service->StartUA(), 0);
+        port = sipx_get_sip_port();
+        ASSERT_GT(port, 0);
+        ITimerService* timers = service->GetTimerService();
+        ASSERT_NE(timers, nullptr);
+        ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+        ASSERT_EQ(timers->SetCallback(&callback), 0);
+        EXPECT_GE(Threads(), threadsBefore + 3) << "the stack's, the pump's and the timer's threads";
+
+        const Clock::time_point begin = Clock::now();
+        component.Unload();
+        unloadMs = MillisecondsSince(begin);
+    }
+    EXPECT_LT(unloadMs, 3000);
+    EXPECT_EQ(sipx_get_sip_port(), -1) << "the user agent was not stopped";
+    {
+        os::BoundSocket probe;
+        EXPECT_TRUE(probe.Bind(os::Transport::kUdp, port)) << "the SIP port is still bound";
+    }
+    EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "a thread still runs";
+    const int reportsAtUnload = callback.reports.load();
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(callback.reports.load(), reportsAtUnload);
+    os::SocketCleanup();
 }
 
 // OnTimer blocks past the 5000 ms grace that ReleaseTimerService allows.
