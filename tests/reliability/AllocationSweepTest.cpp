@@ -383,6 +383,7 @@ TEST_F(AllocationSweep, StartUA) {
         ASSERT_TRUE(probe.Bind(os::Transport::kUdp, 0));
         basePort = probe.LocalPort();
     }
+    StartAndJoinAThread();
     const int threads = Threads();
     const int descriptors = OpenFileDescriptors();
     int failedStarts = 0;

@@ -42,6 +42,7 @@ TEST(Cycles, TwoHundredTimerServiceCyclesGiveBackEveryThreadAndDescriptor) {
     IBaseMgrService* service = GetBaseMgrService();
     ASSERT_NE(service, nullptr);
     const int descriptors = OpenFileDescriptors();
+    StartAndJoinAThread();
     const int threads = Threads();
     int mostThreads = threads;
     int reportedCycles = 0;
@@ -84,6 +85,7 @@ TEST(Cycles, HundredUserAgentCyclesGiveBackEveryThreadAndDescriptor) {
     }
     ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(basePort), 0);
     const int descriptors = OpenFileDescriptors();
+    StartAndJoinAThread();
     const int threads = Threads();
     int mostThreads = threads;
     int mostDescriptors = descriptors;

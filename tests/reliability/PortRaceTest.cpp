@@ -58,6 +58,7 @@ namespace {
 TEST(PortRace, APortTakenBetweenSearchAndBindFailsTheStartAndLeavesNothingBound) {
     IBaseMgrService* service = GetBaseMgrService();
     ASSERT_NE(service, nullptr);
+    StartAndJoinAThread();
     const int threads = Threads();
     const int descriptors = OpenFileDescriptors();
 

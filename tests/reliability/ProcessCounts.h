@@ -10,6 +10,11 @@
 int OpenFileDescriptors();
 int Threads();
 
+// Starts and joins one thread, so that a thread that a runtime starts along
+// with the first one (ThreadSanitizer's own) is there before a count that
+// serves as the baseline.
+void StartAndJoinAThread();
+
 // Polls until both counts are at most the given ones (an ended thread may
 // take a moment to leave the list); false on timeout.
 bool CountsSettleAt(int fileDescriptors, int threads, std::chrono::milliseconds timeout);

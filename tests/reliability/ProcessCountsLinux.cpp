@@ -25,6 +25,8 @@ int OpenFileDescriptors() { return EntriesOf("/proc/self/fd"); }
 
 int Threads() { return EntriesOf("/proc/self/task"); }
 
+void StartAndJoinAThread() { std::thread([] {}).join(); }
+
 bool CountsSettleAt(int fileDescriptors, int threads, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (OpenFileDescriptors() > fileDescriptors || Threads() > threads) {

@@ -22,6 +22,8 @@ int Threads() {
     return count;
 }
 
+void StartAndJoinAThread() { std::thread([] {}).join(); }
+
 bool CountsSettleAt(int /*fileDescriptors*/, int threads, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (Threads() > threads) {

@@ -83,6 +83,7 @@ long UnloadWithTheTimerRunning(ReportCounter& callback, int threadsBefore) {
 
 TEST(Unload, StopsATimerThreadThatTheHostNeverReleased) {
     CSettings::Instance();  // the system settings stay loaded with the test
+    StartAndJoinAThread();
     const int threadsBefore = Threads();
     ReportCounter callback;
     const long unloadMs = UnloadWithTheTimerRunning(callback, threadsBefore);
@@ -108,6 +109,7 @@ TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
         ASSERT_TRUE(probe.Bind(os::Transport::kUdp, 0));
         basePort = probe.LocalPort();
     }
+    StartAndJoinAThread();
     const int threadsBefore = Threads();
     ReportCounter callback;
     int port = -1;
@@ -163,6 +165,7 @@ TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
         releasedAfter = MillisecondsSince(begin);
         callback.release = true;
     });
+    StartAndJoinAThread();
     const int threadsBefore = Threads();  // the releaser's included
     const long unloadMs = UnloadWithTheTimerRunning(callback, threadsBefore);
     const long unloadReturnedAt = MillisecondsSince(begin);
