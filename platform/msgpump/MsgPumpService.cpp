@@ -7,6 +7,7 @@
 
 #include "IMsgPumpService.h"
 #include "os/Export.h"
+#include "os/ReturnedThread.h"
 
 namespace {
 
@@ -39,12 +40,19 @@ private:
     // The pump thread's id while it runs, so StopPump can refuse to wait for itself.
     std::atomic<std::thread::id> pumpThread_{};
 
-    // Guards queue_ and stopping_.
+    // Guards queue_, stopping_ and returned_.
     std::mutex queueMutex_;
     std::condition_variable wake_;
     std::deque<Item> queue_;
     bool stopping_ = false;
+    // Set by the thread as its last step: StopPump waits for it rather than
+    // for the thread's end, which the loader lock can hold up.
+    bool returned_ = false;
+    std::condition_variable returnedChanged_;
 };
+
+// An address in this library, to keep it loaded for a thread let go.
+void ModuleAnchor() {}
 
 int CMsgPumpService::PostWork(MsgPumpWork work, void* context) {
     if (work == nullptr) return kFailed;
@@ -71,6 +79,7 @@ int CMsgPumpService::StartPump() {
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         stopping_ = false;
+        returned_ = false;
     }
     try {
         thread_ = std::thread(&CMsgPumpService::Run, this);
@@ -89,7 +98,11 @@ int CMsgPumpService::StopPump() {
         stopping_ = true;
     }
     wake_.notify_one();
-    thread_.join();
+    {
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        returnedChanged_.wait(lock, [this] { return returned_; });
+    }
+    os::JoinReturnedThread(thread_, reinterpret_cast<const void*>(&ModuleAnchor));
     return kDone;
 }
 
@@ -110,6 +123,8 @@ void CMsgPumpService::Run() {
         lock.lock();
     }
     pumpThread_.store(std::thread::id());
+    returned_ = true;
+    returnedChanged_.notify_all();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "SipReply.h"
+#include "os/ReturnedThread.h"
 #include "os/Tick.h"
 
 namespace {
@@ -36,6 +37,7 @@ bool SipResponder::Start(int port, const std::string& userAgent) noexcept {
         if (!socket_.Bind(os::Transport::kUdp, port)) return false;
         port_ = socket_.LocalPort();
         stopping_ = false;
+        returned_ = false;
         thread_ = std::thread(&SipResponder::Run, this);
         return true;
     } catch (...) {
@@ -50,11 +52,11 @@ void SipResponder::Stop() noexcept {
         stopping_ = true;
         os::BoundSocket waker;
         if (waker.Bind(os::Transport::kUdp, 0)) waker.SendTo("", 0, os::LoopbackAddress(port_));
-        try {
-            thread_.join();
-        } catch (...) {
-            // Only a join from the thread itself fails; the Run loop never calls Stop.
+        {
+            std::unique_lock<std::mutex> lock(returnedMutex_);
+            returnedChanged_.wait(lock, [this] { return returned_; });
         }
+        os::JoinReturnedThread(thread_, reinterpret_cast<const void*>(&Seed));
     }
     socket_.Close();
     port_ = -1;
@@ -95,4 +97,9 @@ void SipResponder::Run() noexcept {
             // Out of memory: this datagram goes unanswered, the next may not.
         }
     }
+    {
+        std::lock_guard<std::mutex> lock(returnedMutex_);
+        returned_ = true;
+    }
+    returnedChanged_.notify_all();
 }

@@ -3,6 +3,7 @@
 #define SIPSTACK_SIPRESPONDER_H
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -38,6 +39,11 @@ private:
     std::vector<char> buffer_;  // one datagram; used by the thread only
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    // Guards returned_, set by the thread as its last step: Stop waits for it
+    // rather than for the thread's end, which the loader lock can hold up.
+    std::mutex returnedMutex_;
+    std::condition_variable returnedChanged_;
+    bool returned_ = false;
 
     std::mutex userAgentMutex_;  // guards userAgent_ only; never held with another lock
     std::string userAgent_;
