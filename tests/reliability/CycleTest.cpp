@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <thread>
 
@@ -44,7 +45,6 @@ TEST(Cycles, TwoHundredTimerServiceCyclesGiveBackEveryThreadAndDescriptor) {
     const int descriptors = OpenFileDescriptors();
     StartAndJoinAThread();
     const int threads = Threads();
-    int mostThreads = threads;
     int reportedCycles = 0;
     for (int cycle = 0; cycle < kTimerCycles; ++cycle) {
         ITimerService* timers = service->GetTimerService();
@@ -53,7 +53,8 @@ TEST(Cycles, TwoHundredTimerServiceCyclesGiveBackEveryThreadAndDescriptor) {
         ASSERT_EQ(timers->AddTimer(0, 100), 1) << "a fresh timer object each cycle";
         ASSERT_EQ(timers->StartTimer(1), 0);
         ASSERT_EQ(timers->SetCallback(&callback), 0);
-        mostThreads = std::max(mostThreads, Threads());
+        // The thread of the cycle before is gone (it may stay listed a moment).
+        ASSERT_TRUE(CountsSettleAt(INT_MAX, threads + 1, milliseconds(2000))) << "cycle " << cycle;
         if (cycle % kReportedEvery == 0) {
             const auto end = std::chrono::steady_clock::now() + milliseconds(3000);
             while (callback.reports.load() == 0 && std::chrono::steady_clock::now() < end)
@@ -63,7 +64,6 @@ TEST(Cycles, TwoHundredTimerServiceCyclesGiveBackEveryThreadAndDescriptor) {
         ASSERT_EQ(service->ReleaseTimerService(), 0);
     }
     EXPECT_EQ(reportedCycles, kTimerCycles / kReportedEvery);
-    EXPECT_EQ(mostThreads, threads + 1) << "more than one timer thread at a time";
     EXPECT_TRUE(CountsSettleAt(descriptors, threads, milliseconds(2000)));
     EXPECT_EQ(OpenFileDescriptors(), descriptors);
     EXPECT_EQ(Threads(), threads);

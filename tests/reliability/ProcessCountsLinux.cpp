@@ -25,7 +25,17 @@ int OpenFileDescriptors() { return EntriesOf("/proc/self/fd"); }
 
 int Threads() { return EntriesOf("/proc/self/task"); }
 
-void StartAndJoinAThread() { std::thread([] {}).join(); }
+void StartAndJoinAThread() {
+    std::thread([] {}).join();
+    // A joined thread may stay listed for a moment: wait for a steady count.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    for (int last = Threads(); std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int now = Threads();
+        if (now == last) return;
+        last = now;
+    }
+}
 
 bool CountsSettleAt(int fileDescriptors, int threads, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;

@@ -70,7 +70,8 @@ long UnloadWithTheTimerRunning(ReportCounter& callback, int threadsBefore) {
     const int id = timers->AddTimer(0, 100);
     EXPECT_EQ(timers->StartTimer(id), 0);
     EXPECT_EQ(timers->SetCallback(&callback), 0);
-    EXPECT_EQ(Threads(), threadsBefore + 1) << "the timer thread runs";
+    EXPECT_GE(Threads(), threadsBefore + 1) << "the timer thread runs";
+    EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore + 1, milliseconds(2000))) << "more threads than the timer's";
     const Clock::time_point deadline = Clock::now() + milliseconds(5000);
     while (callback.reports.load() < 2 && !callback.blocking.load() && Clock::now() < deadline)
         std::this_thread::sleep_for(milliseconds(5));
