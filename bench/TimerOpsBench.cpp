@@ -1,181 +1,196 @@
-// By-id operations of the timer service at 10 to 100,000 timers, the cost of
-// a pass per record, and libuv's uv_timer_start/uv_timer_stop at the same
-// counts. The by-id benchmarks visit their timers in id order (second
-// argument 0) or in one shuffled order (1), where every visit misses the
-// cache once the timers outgrow it. Ends with our cost divided by libuv's.
-#include <benchmark/benchmark.h>
+// The timer service's by-id operations at 10 to 100,000 timers, against
+// libuv's timers at the same counts. Timers are visited in id order, or in one
+// shuffled order where every visit misses the cache once the timers outgrow it.
 #include <uv.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
+#include <cstdint>
 #include <memory>
 #include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "ITimerCallback.h"
+#include "BenchSuites.h"
+#include "ComparisonTable.h"
 #include "ITimerService.h"
-#include "TimerTable.h"
 #include "TimerThread.h"
 
 namespace {
 
-const std::vector<std::int64_t> kCounts = {10, 1000, 10000, 100000};
+const std::vector<int> kCounts = {10, 1000, 10000, 100000};
 
-std::vector<int> VisitOrder(const benchmark::State& state) {
-    std::vector<int> order(static_cast<std::size_t>(state.range(0)));
-    std::iota(order.begin(), order.end(), 0);
-    if (state.range(1) != 0) std::shuffle(order.begin(), order.end(), std::mt19937(12345));
-    return order;
+enum class Order { kById, kShuffled };
+
+const char* OrderName(Order order) { return order == Order::kById ? "in id order" : "shuffled"; }
+
+std::vector<int> VisitOrder(int count, Order order) {
+    std::vector<int> visits(static_cast<std::size_t>(count));
+    std::iota(visits.begin(), visits.end(), 0);
+    if (order == Order::kShuffled) std::shuffle(visits.begin(), visits.end(), std::mt19937(12345));
+    return visits;
 }
 
 // The same spread of periods on both sides: 1 ms to 60 s.
 int PeriodOf(int index) { return 1 + static_cast<int>((static_cast<unsigned>(index) * 2654435761u) % 60000u); }
 
-// Our timers through the service's interface, with its thread running.
-void StartStopOurs(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    ITimerService* timers = CTimerThread::instance();
+// libuv's timers are due an hour from now: the loop, run to reap closed
+// handles, must not fire any of them.
+std::uint64_t LibuvTimeoutOf(int index) { return 3600000u + static_cast<std::uint64_t>(PeriodOf(index)); }
+
+// n running timers of ours, through the service's interface, with its thread
+// running.
+std::vector<int> StartOurTimers(ITimerService* timers, int n) {
     std::vector<int> ids;
+    ids.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         ids.push_back(timers->AddTimer(0, PeriodOf(i)));
         timers->StartTimer(ids.back());
     }
-    const std::vector<int> order = VisitOrder(state);
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const int id = ids[static_cast<std::size_t>(order[next])];
-        timers->StopTimer(id);
-        timers->StartTimer(id);
-        if (++next == order.size()) next = 0;
-    }
-    CTimerThread::destroy();
+    return ids;
 }
 
-void UnusedTimerCallback(uv_timer_t*) {}
-
-void StartStopLibuv(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    uv_loop_t loop;
-    uv_loop_init(&loop);
-    std::unique_ptr<uv_timer_t[]> handles(new uv_timer_t[static_cast<std::size_t>(n)]);
-    for (int i = 0; i < n; ++i) {
-        uv_timer_init(&loop, &handles[i]);
-        uv_timer_start(&handles[i], &UnusedTimerCallback, static_cast<std::uint64_t>(PeriodOf(i)), 0);
-    }
-    const std::vector<int> order = VisitOrder(state);
+void StartStopOurs(benchmark::State& state, int n, Order order) {
+    ITimerService* timers = CTimerThread::instance();
+    const std::vector<int> ids = StartOurTimers(timers, n);
+    const std::vector<int> visits = VisitOrder(n, order);
     std::size_t next = 0;
     for (auto _ : state) {
-        const int i = order[next];
-        uv_timer_stop(&handles[i]);
-        uv_timer_start(&handles[i], &UnusedTimerCallback, static_cast<std::uint64_t>(PeriodOf(i)), 0);
-        if (++next == order.size()) next = 0;
+        const int id = ids[static_cast<std::size_t>(visits[next])];
+        timers->StopTimer(id);
+        timers->StartTimer(id);
+        if (++next == visits.size()) next = 0;
     }
-    for (int i = 0; i < n; ++i) uv_close(reinterpret_cast<uv_handle_t*>(&handles[i]), nullptr);
-    uv_run(&loop, UV_RUN_DEFAULT);
-    uv_loop_close(&loop);
+    CTimerThread::destroy();
 }
 
 // Removes one of n timers and adds a new one in its place: the table keeps
 // its size, and every added id is fresh.
-void AddRemoveOurs(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+void AddRemoveOurs(benchmark::State& state, int n, Order order) {
     ITimerService* timers = CTimerThread::instance();
-    std::vector<int> ids;
-    for (int i = 0; i < n; ++i) {
-        ids.push_back(timers->AddTimer(0, PeriodOf(i)));
-        timers->StartTimer(ids.back());
-    }
-    const std::vector<int> order = VisitOrder(state);
+    std::vector<int> ids = StartOurTimers(timers, n);
+    const std::vector<int> visits = VisitOrder(n, order);
     std::size_t next = 0;
     for (auto _ : state) {
-        int& id = ids[static_cast<std::size_t>(order[next])];
+        int& id = ids[static_cast<std::size_t>(visits[next])];
         timers->RemoveTimer(id);
         id = timers->AddTimer(0, 100);
-        if (++next == order.size()) next = 0;
+        if (++next == visits.size()) next = 0;
     }
     CTimerThread::destroy();
 }
 
-class NoOpCallback : public ITimerCallback {
+void NoTimerCallback(uv_timer_t*) {}
+void FreeClosedHandle(uv_handle_t* handle) { delete reinterpret_cast<uv_timer_t*>(handle); }
+
+// A loop with n running timers, each in a handle of its own, as a libuv
+// program keeps them.
+class LibuvTimers {
 public:
-    virtual ~NoOpCallback() = default;
-    int OnTimer(int total, int id) override {
-        benchmark::DoNotOptimize(total + id);
-        return 0;
-    }
-};
-
-// A pass over n running records, every one due (interval 100 at counter 0)
-// or none (interval 1000 at counter 100).
-void Pass(benchmark::State& state, int interval, TimerTable::PassCounter counter) {
-    const int n = static_cast<int>(state.range(0));
-    TimerTable table;
-    NoOpCallback callback;
-    table.SetCallback(&callback);
-    for (int i = 0; i < n; ++i) table.StartTimer(table.AddTimer(0, interval));
-    for (auto _ : state) table.RunPass(counter);
-    state.SetItemsProcessed(state.iterations() * n);
-}
-void PassAllDue(benchmark::State& state) { Pass(state, 100, 0); }
-void PassNoneDue(benchmark::State& state) { Pass(state, 1000, 100); }
-
-// Prints the usual table, then our start+stop cost over libuv's for each count.
-// CPU time of the measuring thread: other work on a shared machine does not
-// count against either side.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            perIteration_[run.run_name.function_name][run.run_name.args] = run.GetAdjustedCPUTime();
-            if (run.run_name.function_name.rfind("Pass", 0) == 0)
-                perRecord_[run.run_name.function_name][run.run_name.args] =
-                    run.GetAdjustedCPUTime() / std::stod(run.run_name.args);
+    explicit LibuvTimers(int n) : handles_(static_cast<std::size_t>(n)) {
+        uv_loop_init(&loop_);
+        for (int i = 0; i < n; ++i) {
+            handles_[static_cast<std::size_t>(i)] = new uv_timer_t;
+            uv_timer_init(&loop_, handles_[static_cast<std::size_t>(i)]);
+            Start(i);
         }
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nstart+stop pair  %-8s %14s %14s %8s\n", "timers", "ours cpu ns", "libuv cpu ns", "ratio");
-        for (const char* order : {"0", "1"}) {
-            for (std::int64_t count : kCounts) {
-                const std::string key = std::to_string(count) + "/" + order;
-                const double ours = perIteration_["StartStopOurs"][key];
-                const double libuv = perIteration_["StartStopLibuv"][key];
-                std::printf("%-16s %-8lld %14.1f %14.1f %8.2f\n", order[0] == '0' ? "in id order" : "shuffled",
-                            static_cast<long long>(count), ours, libuv, libuv > 0 ? ours / libuv : 0.0);
-            }
-        }
-        std::printf("\n%-8s %18s %18s\n", "records", "all due ns/record", "none due ns/record");
-        for (std::int64_t count : kCounts) {
-            const std::string key = std::to_string(count);
-            std::printf("%-8s %18.2f %18.2f\n", key.c_str(), perRecord_["PassAllDue"][key],
-                        perRecord_["PassNoneDue"][key]);
-        }
+    ~LibuvTimers() {
+        for (uv_timer_t* handle : handles_) uv_close(reinterpret_cast<uv_handle_t*>(handle), &FreeClosedHandle);
+        uv_run(&loop_, UV_RUN_DEFAULT);
+        uv_loop_close(&loop_);
     }
+    LibuvTimers(const LibuvTimers&) = delete;
+    LibuvTimers& operator=(const LibuvTimers&) = delete;
+
+    void Start(int i) { uv_timer_start(Handle(i), &NoTimerCallback, LibuvTimeoutOf(i), 0); }
+    void Stop(int i) { uv_timer_stop(Handle(i)); }
+    // Closes the timer and puts a new, stopped one in its place.
+    void Replace(int i) {
+        uv_close(reinterpret_cast<uv_handle_t*>(Handle(i)), &FreeClosedHandle);
+        uv_timer_t* fresh = new uv_timer_t;
+        uv_timer_init(&loop_, fresh);
+        handles_[static_cast<std::size_t>(i)] = fresh;
+    }
+    // Frees the closed handles; no timer is due.
+    void Reap() { uv_run(&loop_, UV_RUN_NOWAIT); }
 
 private:
-    std::map<std::string, std::map<std::string, double>> perIteration_;
-    std::map<std::string, std::map<std::string, double>> perRecord_;
+    uv_timer_t* Handle(int i) { return handles_[static_cast<std::size_t>(i)]; }
+
+    uv_loop_t loop_;
+    std::vector<uv_timer_t*> handles_;
 };
+
+void StartStopLibuv(benchmark::State& state, int n, Order order) {
+    LibuvTimers timers(n);
+    const std::vector<int> visits = VisitOrder(n, order);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const int i = visits[next];
+        timers.Stop(i);
+        timers.Start(i);
+        if (++next == visits.size()) next = 0;
+    }
+}
+
+void AddRemoveLibuv(benchmark::State& state, int n, Order order) {
+    LibuvTimers timers(n);
+    const std::vector<int> visits = VisitOrder(n, order);
+    std::size_t next = 0;
+    unsigned sinceReap = 0;
+    for (auto _ : state) {
+        timers.Replace(visits[next]);
+        if (++next == visits.size()) next = 0;
+        // Closing completes in the loop; once per 256 keeps the loop's own
+        // cost (one poll of no descriptors) out of the figure.
+        if (++sinceReap == 256) {
+            timers.Reap();
+            sinceReap = 0;
+        }
+    }
+}
+
+using Body = void (*)(benchmark::State&, int, Order);
+
+std::string Name(const char* what, const char* side, Order order, int n) {
+    return std::string("timer.") + what + "." + side + (order == Order::kById ? ".byid/" : ".shuffled/") +
+           std::to_string(n);
+}
+
+void RegisterPair(const char* what, const char* shortName, const char* operation, const char* libuvLabel, Body ours,
+                  Body libuv, Order order, double targetRatio) {
+    GrowthSeries oursGrowth{"byid", std::string(shortName) + ", ours, " + OrderName(order), {}};
+    GrowthSeries libuvGrowth{"byid", std::string(shortName) + ", libuv, " + OrderName(order), {}};
+    for (int n : kCounts) {
+        const std::string oursName = Name(what, "ours", order, n);
+        const std::string libuvName = Name(what, "libuv", order, n);
+        // Side by side, so both meet the same state of the machine.
+        RepeatedShort(benchmark::RegisterBenchmark(oursName.c_str(), ours, n, order));
+        RepeatedShort(benchmark::RegisterBenchmark(libuvName.c_str(), libuv, n, order));
+        // The target is set for 10,000 timers.
+        ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv",
+                                            std::string(operation) + ", " + std::to_string(n) + " timers, " +
+                                                OrderName(order),
+                                            {oursName, ""},
+                                            libuvLabel,
+                                            {libuvName, ""},
+                                            Unit::kNanoseconds,
+                                            n == 10000 ? targetRatio : 0});
+        oursGrowth.byCount[n] = {oursName, ""};
+        libuvGrowth.byCount[n] = {libuvName, ""};
+    }
+    ComparisonTable::Instance().AddGrowth(oursGrowth);
+    ComparisonTable::Instance().AddGrowth(libuvGrowth);
+}
 
 }  // namespace
 
-BENCHMARK(StartStopOurs)->ArgsProduct({kCounts, {0, 1}});
-BENCHMARK(StartStopLibuv)->ArgsProduct({kCounts, {0, 1}});
-BENCHMARK(AddRemoveOurs)->ArgsProduct({kCounts, {0, 1}});
-BENCHMARK(PassAllDue)->ArgsProduct({kCounts});
-BENCHMARK(PassNoneDue)->ArgsProduct({kCounts});
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+void RegisterTimerOperationBenchmarks() {
+    for (Order order : {Order::kById, Order::kShuffled}) {
+        RegisterPair("startstop", "stop+start", "StopTimer+StartTimer", "uv_timer_stop+uv_timer_start", &StartStopOurs,
+                     &StartStopLibuv, order, 1.0);
+        RegisterPair("addremove", "remove+add", "RemoveTimer+AddTimer", "uv_close+uv_timer_init (handle freed, allocated)",
+                     &AddRemoveOurs, &AddRemoveLibuv, order, 1.0);
+    }
 }

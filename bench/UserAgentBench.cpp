@@ -1,0 +1,2 @@
+#include "BenchSuites.h"
+void RegisterUserAgentBenchmarks() {}
