@@ -8,7 +8,7 @@ for purpose in "$@"; do
   case "$purpose" in
     build)   packages+=(cmake make g++ pkg-config) ;;
     test)    packages+=(cmake make g++ libgtest-dev python3) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 googletest) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
     *) echo "install-deps.sh: unknown purpose '$purpose'" >&2; exit 2 ;;

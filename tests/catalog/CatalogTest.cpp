@@ -34,7 +34,9 @@ std::optional<std::string> Recode(const std::string& in, Charset from, Charset t
         return in;
     }
 #if defined(_WIN32)
-    static const UINT pages[] = {CP_UTF8, 936, 20936, 950};
+    // Wine has no code page 20936: GB2312 goes through 936 (GBK) and is then
+    // held to its own rows, both bytes of each character 0xA1 or above.
+    static const UINT pages[] = {CP_UTF8, 936, 936, 950};
     const UINT fromPage = pages[static_cast<int>(from)];
     const UINT toPage = pages[static_cast<int>(to)];
     const int wideLen = MultiByteToWideChar(fromPage, MB_ERR_INVALID_CHARS, in.data(),
@@ -60,6 +62,21 @@ std::optional<std::string> Recode(const std::string& in, Charset from, Charset t
                         substitutedOut);
     if (substituted) {
         return std::nullopt;
+    }
+    if (to == Charset::Gb2312) {
+        for (std::size_t at = 0; at < out.size(); ++at) {
+            const unsigned char lead = static_cast<unsigned char>(out[at]);
+            if (lead < 0x80) {
+                continue;
+            }
+            if (++at == out.size()) {
+                return std::nullopt;
+            }
+            const unsigned char trail = static_cast<unsigned char>(out[at]);
+            if (lead < 0xA1 || lead > 0xF7 || trail < 0xA1) {
+                return std::nullopt;
+            }
+        }
     }
     return out;
 #else

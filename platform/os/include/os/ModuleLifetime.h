@@ -6,6 +6,12 @@
 // exit; on Windows from DllMain's DLL_PROCESS_DETACH when the library is freed.
 // When the process is terminating on Windows, other threads are already gone
 // and the loader lock forbids freeing libraries, so the handler is not called.
+//
+// On Windows the handler runs under the loader lock. Whatever it reaches (the
+// service's destruction, StopUA, a stack or message pump being stopped) must
+// never wait for a thread to end: the ending thread needs that same lock, so
+// the wait deadlocks. Ask the thread to stop and let it go, or stop it
+// elsewhere before the library is freed.
 #ifndef OS_MODULELIFETIME_H
 #define OS_MODULELIFETIME_H
 
