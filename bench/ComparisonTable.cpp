@@ -1,5 +1,6 @@
 #include "ComparisonTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -46,6 +47,17 @@ std::string FormatRatio(double ratio) {
     return text;
 }
 
+// Marks a round in a benchmark's name: "name@2".
+const char kRoundMark = '@';
+constexpr int kRounds = 5;
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 double NanosecondsPerIteration(const benchmark::BenchmarkReporter::Run& run) {
     const bool wall = !run.run_name.time_type.empty();  // "real_time" or "manual_time"
     const double perIteration = wall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
@@ -60,33 +72,28 @@ ComparisonTable& ComparisonTable::Instance() {
 }
 
 void ComparisonTable::Record(const benchmark::BenchmarkReporter::Run& run) {
-    if (run.error_occurred) return;
-    const bool median = run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate && run.aggregate_name == "median";
-    const bool single = run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration;
-    if (!median && !single) return;
-    const std::string& name = run.run_name.function_name;
-    // With repetitions the median stands for the benchmark; it comes after
-    // the repetitions themselves.
-    if (single && run.repetitions > 1) return;
+    if (run.error_occurred || run.run_type != benchmark::BenchmarkReporter::Run::RT_Iteration) return;
+    const std::string& fullName = run.run_name.function_name;
+    const std::string name = fullName.substr(0, fullName.find(kRoundMark));
 
     double time = NanosecondsPerIteration(run);
-    std::map<std::string, double>& counters = counters_[name];
-    for (const auto& [key, counter] : run.counters) counters[key] = counter.value;
+    std::map<std::string, std::vector<double>>& counters = counters_[name];
+    for (const auto& [key, counter] : run.counters) counters[key].push_back(counter.value);
     const auto batch = run.counters.find(kBatchCounter);
     if (batch != run.counters.end() && batch->second.value > 0) time /= batch->second.value;
-    times_[name] = time;
+    times_[name].push_back(time);
 }
 
 double ComparisonTable::Value(const Measure& measure) const {
     const double missing = std::numeric_limits<double>::quiet_NaN();
     if (measure.counter.empty()) {
         const auto found = times_.find(measure.benchmark);
-        return found == times_.end() ? missing : found->second;
+        return found == times_.end() ? missing : Median(found->second);
     }
     const auto found = counters_.find(measure.benchmark);
     if (found == counters_.end()) return missing;
     const auto counter = found->second.find(measure.counter);
-    return counter == found->second.end() ? missing : counter->second;
+    return counter == found->second.end() ? missing : Median(counter->second);
 }
 
 void ComparisonTable::Print(std::FILE* out) const {
@@ -173,8 +180,16 @@ bool ComparisonTable::WriteGrowthData(const std::string& prefix) const {
     return true;
 }
 
-benchmark::internal::Benchmark* RepeatedShort(benchmark::internal::Benchmark* benchmark) {
-    return benchmark->MinTime(0.2)->Repetitions(3)->ReportAggregatesOnly(true);
+void RegisterInRounds(const std::vector<std::pair<std::string, BenchmarkBody>>& benchmarks,
+                      const std::function<void(benchmark::internal::Benchmark*)>& configure) {
+    for (int round = 1; round <= kRounds; ++round) {
+        for (const auto& [name, body] : benchmarks) {
+            const std::string roundName = name + kRoundMark + std::to_string(round);
+            benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(roundName.c_str(), body);
+            registered->MinTime(0.1);
+            if (configure) configure(registered);
+        }
+    }
 }
 
 void ComparisonReporter::ReportRuns(const std::vector<Run>& runs) {

@@ -4,8 +4,10 @@
 #ifndef BENCH_COMPARISONTABLE_H
 #define BENCH_COMPARISONTABLE_H
 
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -60,18 +62,23 @@ public:
     bool WriteGrowthData(const std::string& prefix) const;
 
 private:
-    // NaN when the benchmark did not run (filtered out, or failed).
+    // The median of its runs; NaN when the benchmark did not run (filtered
+    // out, or failed).
     double Value(const Measure& measure) const;
 
     std::vector<ComparisonRow> rows_;
     std::vector<GrowthSeries> growth_;
-    std::map<std::string, double> times_;                          // ns per iteration, by benchmark
-    std::map<std::string, std::map<std::string, double>> counters_;  // by benchmark, then counter
+    // Every run of a benchmark (one per round), by name without its round.
+    std::map<std::string, std::vector<double>> times_;  // ns per iteration
+    std::map<std::string, std::map<std::string, std::vector<double>>> counters_;
 };
 
-// A benchmark of nanoseconds: three runs of 0.2 s, of which the median stands
-// in the table.
-benchmark::internal::Benchmark* RepeatedShort(benchmark::internal::Benchmark* benchmark);
+// Benchmarks of nanoseconds that the table compares, registered in rounds:
+// one run of 0.1 s of each per round, so that a change in the machine's load
+// meets them alike. The median of a benchmark's rounds stands in the table.
+using BenchmarkBody = std::function<void(benchmark::State&)>;
+void RegisterInRounds(const std::vector<std::pair<std::string, BenchmarkBody>>& benchmarks,
+                      const std::function<void(benchmark::internal::Benchmark*)>& configure = nullptr);
 
 // The console output of Google Benchmark, with every run also recorded in the
 // table.

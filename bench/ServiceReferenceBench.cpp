@@ -81,12 +81,11 @@ void RegisterPair(const char* tag, const char* operation, Body ours, Body bare, 
         const std::string suffix = threads == 1 ? ".1thread" : ".2threads";
         const std::string oursName = std::string("service.") + tag + ".ours" + suffix;
         const std::string bareName = std::string("service.") + tag + ".bare" + suffix;
-        for (const auto& [name, body] : {std::pair<std::string, Body>{oursName, ours}, {bareName, bare}}) {
-            benchmark::internal::Benchmark* benchmark = RepeatedShort(benchmark::RegisterBenchmark(name.c_str(), body));
-            // Two threads: wall time per operation of both together; their
-            // CPU time would count the waits of the lock as work.
+        // Two threads: wall time per operation of both together; their CPU
+        // time would count the waits of the lock as work.
+        RegisterInRounds({{oursName, ours}, {bareName, bare}}, [threads](benchmark::internal::Benchmark* benchmark) {
             if (threads > 1) benchmark->Threads(threads)->UseRealTime();
-        }
+        });
         ComparisonTable::Instance().AddRow({"Service object references, against a bare recursive mutex",
                                             std::string(operation) + (threads == 1 ? ", one thread" : ", two threads"),
                                             {oursName, ""},

@@ -72,8 +72,8 @@ void RegisterSettingsBenchmarks() {
     for (Call call : {Call::kGetSip, Call::kSetSip, Call::kGetRtp, Call::kSetRtp}) {
         const std::string ours = std::string("settings.ours.") + NameOf(call);
         const std::string direct = std::string("settings.direct.") + NameOf(call);
-        RepeatedShort(benchmark::RegisterBenchmark(ours.c_str(), &Ours, call));
-        RepeatedShort(benchmark::RegisterBenchmark(direct.c_str(), &Direct, call));
+        RegisterInRounds({{ours, [=](benchmark::State& state) { Ours(state, call); }},
+                          {direct, [=](benchmark::State& state) { Direct(state, call); }}});
         ComparisonTable::Instance().AddRow({"Settings object, against a direct call into the system settings",
                                             NameOf(call),
                                             {ours, ""},

@@ -165,9 +165,8 @@ void RegisterPair(const char* what, const char* shortName, const char* operation
     for (int n : kCounts) {
         const std::string oursName = Name(what, "ours", order, n);
         const std::string libuvName = Name(what, "libuv", order, n);
-        // Side by side, so both meet the same state of the machine.
-        RepeatedShort(benchmark::RegisterBenchmark(oursName.c_str(), ours, n, order));
-        RepeatedShort(benchmark::RegisterBenchmark(libuvName.c_str(), libuv, n, order));
+        RegisterInRounds({{oursName, [=](benchmark::State& state) { ours(state, n, order); }},
+                          {libuvName, [=](benchmark::State& state) { libuv(state, n, order); }}});
         // The target is set for 10,000 timers.
         ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv",
                                             std::string(operation) + ", " + std::to_string(n) + " timers, " +

@@ -75,8 +75,8 @@ void RegisterTimerPassBenchmarks() {
         for (int n : kCounts) {
             const std::string ours = "timer.pass." + tag + ".ours/" + std::to_string(n);
             const std::string bare = "timer.pass." + tag + ".bare/" + std::to_string(n);
-            RepeatedShort(benchmark::RegisterBenchmark(ours.c_str(), &PassOurs, n, pass));
-            RepeatedShort(benchmark::RegisterBenchmark(bare.c_str(), &PassBare, n, pass));
+            RegisterInRounds({{ours, [=](benchmark::State& state) { PassOurs(state, n, pass); }},
+                              {bare, [=](benchmark::State& state) { PassBare(state, n, pass); }}});
             ComparisonTable::Instance().AddRow({"Timer pass, per record, against a bare loop",
                                                 std::string("pass, ") + std::to_string(n) + " records, " + pass.name,
                                                 {ours, ""},

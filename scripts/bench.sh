@@ -11,10 +11,15 @@ build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBASEMGR_BENCH=ON -DBASEMGR_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
-echo "Running the benchmark suite (about two minutes); Google Benchmark's own"
+echo "Running the benchmark suite (about three minutes); Google Benchmark's own"
 echo "output goes to $build/bench-output.txt."
+# The machine's load around the run, as context for the figures.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$build/bin/basemgr_bench" --table="$build/bench-table.md" --growth_data="$build/timer-growth" "$@" \
   >"$build/bench-output.txt" 2>&1 || { cat "$build/bench-output.txt"; exit 1; }
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+printf '\nLoad average (1, 5, 15 min) before the run: %s; after: %s; %s cores.\n' \
+  "$load_before" "$load_after" "$(nproc)" >>"$build/bench-table.md"
 cat "$build/bench-table.md"
 
 # The plot needs the timer rows; a filtered run may have left them out.
