@@ -84,16 +84,31 @@ void ComparisonTable::Record(const benchmark::BenchmarkReporter::Run& run) {
     times_[name].push_back(time);
 }
 
-double ComparisonTable::Value(const Measure& measure) const {
-    const double missing = std::numeric_limits<double>::quiet_NaN();
+const std::vector<double>* ComparisonTable::Runs(const Measure& measure) const {
     if (measure.counter.empty()) {
         const auto found = times_.find(measure.benchmark);
-        return found == times_.end() ? missing : Median(found->second);
+        return found == times_.end() ? nullptr : &found->second;
     }
     const auto found = counters_.find(measure.benchmark);
-    if (found == counters_.end()) return missing;
+    if (found == counters_.end()) return nullptr;
     const auto counter = found->second.find(measure.counter);
-    return counter == found->second.end() ? missing : Median(counter->second);
+    return counter == found->second.end() ? nullptr : &counter->second;
+}
+
+double ComparisonTable::Value(const Measure& measure) const {
+    const std::vector<double>* runs = Runs(measure);
+    return runs == nullptr ? std::numeric_limits<double>::quiet_NaN() : Median(*runs);
+}
+
+double ComparisonTable::Ratio(const Measure& ours, const Measure& reference) const {
+    const std::vector<double>* oursRuns = Runs(ours);
+    const std::vector<double>* referenceRuns = Runs(reference);
+    if (oursRuns == nullptr || referenceRuns == nullptr) return std::numeric_limits<double>::quiet_NaN();
+    if (oursRuns->size() != referenceRuns->size() || oursRuns->size() < 2) return Value(ours) / Value(reference);
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < oursRuns->size(); ++round)
+        ratios.push_back((*oursRuns)[round] / (*referenceRuns)[round]);
+    return Median(ratios);
 }
 
 void ComparisonTable::Print(std::FILE* out) const {
@@ -108,7 +123,7 @@ void ComparisonTable::Print(std::FILE* out) const {
             std::fprintf(out, "| Operation | Ours | Reference | Reference's | Ratio | Target |\n");
             std::fprintf(out, "|---|---:|---|---:|---:|---|\n");
         }
-        const double ratio = ours / reference;
+        const double ratio = Ratio(row.ours, row.reference);
         std::string target = "-";
         if (row.targetRatio > 0) {
             target = "≤ " + FormatRatio(row.targetRatio) + (ratio <= row.targetRatio ? " met" : " **missed**");

@@ -62,9 +62,15 @@ public:
     bool WriteGrowthData(const std::string& prefix) const;
 
 private:
-    // The median of its runs; NaN when the benchmark did not run (filtered
-    // out, or failed).
+    // Every run of a measure, in the order of the rounds; null when the
+    // benchmark did not run (filtered out, or failed).
+    const std::vector<double>* Runs(const Measure& measure) const;
+    // The median of its runs; NaN when it did not run.
     double Value(const Measure& measure) const;
+    // Ours over the reference: the median of the rounds' ratios when both ran
+    // in the same rounds (each round's pair met the same load), otherwise the
+    // ratio of the medians.
+    double Ratio(const Measure& ours, const Measure& reference) const;
 
     std::vector<ComparisonRow> rows_;
     std::vector<GrowthSeries> growth_;
