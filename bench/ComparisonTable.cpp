@@ -100,37 +100,42 @@ double ComparisonTable::Value(const Measure& measure) const {
     return runs == nullptr ? std::numeric_limits<double>::quiet_NaN() : Median(*runs);
 }
 
-double ComparisonTable::Ratio(const Measure& ours, const Measure& reference) const {
+ComparisonTable::Comparison ComparisonTable::Compare(const Measure& ours, const Measure& reference) const {
     const std::vector<double>* oursRuns = Runs(ours);
     const std::vector<double>* referenceRuns = Runs(reference);
-    if (oursRuns == nullptr || referenceRuns == nullptr) return std::numeric_limits<double>::quiet_NaN();
-    if (oursRuns->size() != referenceRuns->size() || oursRuns->size() < 2) return Value(ours) / Value(reference);
-    std::vector<double> ratios;
-    for (std::size_t round = 0; round < oursRuns->size(); ++round)
-        ratios.push_back((*oursRuns)[round] / (*referenceRuns)[round]);
-    return Median(ratios);
+    if (oursRuns == nullptr || referenceRuns == nullptr || oursRuns->size() != referenceRuns->size() ||
+        oursRuns->size() < 2) {
+        const double oursValue = Value(ours);
+        const double referenceValue = Value(reference);
+        return {oursValue, referenceValue, oursValue / referenceValue};
+    }
+    std::vector<std::size_t> rounds(oursRuns->size());
+    for (std::size_t round = 0; round < rounds.size(); ++round) rounds[round] = round;
+    const auto ratioOf = [&](std::size_t round) { return (*oursRuns)[round] / (*referenceRuns)[round]; };
+    std::sort(rounds.begin(), rounds.end(), [&](std::size_t a, std::size_t b) { return ratioOf(a) < ratioOf(b); });
+    const std::size_t median = rounds[(rounds.size() - 1) / 2];
+    return {(*oursRuns)[median], (*referenceRuns)[median], ratioOf(median)};
 }
 
 void ComparisonTable::Print(std::FILE* out) const {
     std::string group;
     for (const ComparisonRow& row : rows_) {
-        const double ours = Value(row.ours);
-        const double reference = Value(row.reference);
-        if (std::isnan(ours) && std::isnan(reference)) continue;  // not run this time
+        const Comparison comparison = Compare(row.ours, row.reference);
+        if (std::isnan(comparison.ours) && std::isnan(comparison.reference)) continue;  // not run this time
         if (row.group != group) {
             group = row.group;
             std::fprintf(out, "\n%s\n\n", group.c_str());
-            std::fprintf(out, "| Operation | Ours | Reference | Reference's | Ratio | Target |\n");
+            std::fprintf(out, "| Operation | Our cost | Reference | Reference's cost | Ratio | Target |\n");
             std::fprintf(out, "|---|---:|---|---:|---:|---|\n");
         }
-        const double ratio = Ratio(row.ours, row.reference);
+        const double ratio = comparison.ratio;
         std::string target = "-";
         if (row.targetRatio > 0) {
             target = "≤ " + FormatRatio(row.targetRatio) + (ratio <= row.targetRatio ? " met" : " **missed**");
         }
         std::fprintf(out, "| %s | %s | %s | %s | %s | %s |\n", row.operation.c_str(),
-                     FormatValue(ours, row.unit).c_str(), row.referenceLabel.c_str(),
-                     FormatValue(reference, row.unit).c_str(), FormatRatio(ratio).c_str(), target.c_str());
+                     FormatValue(comparison.ours, row.unit).c_str(), row.referenceLabel.c_str(),
+                     FormatValue(comparison.reference, row.unit).c_str(), FormatRatio(ratio).c_str(), target.c_str());
     }
 
     // Only the counts of series that ran.

@@ -67,10 +67,15 @@ private:
     const std::vector<double>* Runs(const Measure& measure) const;
     // The median of its runs; NaN when it did not run.
     double Value(const Measure& measure) const;
-    // Ours over the reference: the median of the rounds' ratios when both ran
-    // in the same rounds (each round's pair met the same load), otherwise the
-    // ratio of the medians.
-    double Ratio(const Measure& ours, const Measure& reference) const;
+    // Ours, the reference and their ratio. When both ran in the same rounds
+    // (each round's pair met the same load): the round whose ratio is the
+    // median of the rounds' ratios. Otherwise the medians of their runs.
+    struct Comparison {
+        double ours;
+        double reference;
+        double ratio;
+    };
+    Comparison Compare(const Measure& ours, const Measure& reference) const;
 
     std::vector<ComparisonRow> rows_;
     std::vector<GrowthSeries> growth_;
