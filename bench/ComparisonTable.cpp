@@ -51,13 +51,6 @@ std::string FormatRatio(double ratio) {
 const char kRoundMark = '@';
 constexpr int kRounds = 5;
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 double NanosecondsPerIteration(const benchmark::BenchmarkReporter::Run& run) {
     const bool wall = !run.run_name.time_type.empty();  // "real_time" or "manual_time"
     const double perIteration = wall ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
@@ -65,6 +58,13 @@ double NanosecondsPerIteration(const benchmark::BenchmarkReporter::Run& run) {
 }
 
 }  // namespace
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return std::numeric_limits<double>::quiet_NaN();
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 ComparisonTable& ComparisonTable::Instance() {
     static ComparisonTable table;

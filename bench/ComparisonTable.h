@@ -44,6 +44,9 @@ struct GrowthSeries {
 // Per-iteration divisor counter (see Measure).
 extern const char kBatchCounter[];
 
+// NaN for no values.
+double Median(std::vector<double> values);
+
 class ComparisonTable {
 public:
     static ComparisonTable& Instance();

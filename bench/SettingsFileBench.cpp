@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "BenchSuites.h"
 #include "ComparisonTable.h"
@@ -77,12 +78,12 @@ std::string SavedFile() {
 }
 
 // Each iteration times our operation, then the reference right after it, so
-// both meet the same state of a shared disk; the figures are their means.
+// both meet the same state of a shared disk; the figures are their medians.
 template <typename Prepare, typename Ours, typename Reference>
 void Paired(benchmark::State& state, Prepare prepare, Ours ours, Reference reference) {
     using Clock = std::chrono::steady_clock;
-    double oursNs = 0;
-    double referenceNs = 0;
+    std::vector<double> oursNs;
+    std::vector<double> referenceNs;
     for (auto _ : state) {
         prepare();
         const Clock::time_point start = Clock::now();
@@ -92,13 +93,12 @@ void Paired(benchmark::State& state, Prepare prepare, Ours ours, Reference refer
         const Clock::time_point end = Clock::now();
         const double oursTook = std::chrono::duration<double, std::nano>(middle - start).count();
         const double referenceTook = std::chrono::duration<double, std::nano>(end - middle).count();
-        oursNs += oursTook;
-        referenceNs += referenceTook;
+        oursNs.push_back(oursTook);
+        referenceNs.push_back(referenceTook);
         state.SetIterationTime((oursTook + referenceTook) / 1e9);
     }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["ours_ns"] = oursNs / iterations;
-    state.counters["reference_ns"] = referenceNs / iterations;
+    state.counters["ours_ns"] = Median(oursNs);
+    state.counters["reference_ns"] = Median(referenceNs);
 }
 
 void Nothing() {}

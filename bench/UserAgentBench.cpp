@@ -1,9 +1,8 @@
 // A StartUA + StopUA cycle when the first 100 candidates of the SIP port search
 // are taken, against the same cycle when the first candidate is free, and the
 // search alone against the cycle it is part of. Each iteration times all three
-// in turn, so they meet the same state of the machine; the figures are means.
+// in turn, so they meet the same state of the machine; the figures are medians.
 #include <chrono>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,10 +72,9 @@ void StartStopCycle(benchmark::State& state) {
         return started == 0 ? NanosecondsSince(start) : -1.0;
     };
 
-    double searchNs = 0;
-    double takenNs = 0;
-    double freeNs = 0;
-    std::int64_t done = 0;
+    std::vector<double> searchNs;
+    std::vector<double> takenNs;
+    std::vector<double> freeNs;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int port = 0;
@@ -92,17 +90,16 @@ void StartStopCycle(benchmark::State& state) {
             state.SkipWithError("StartUA failed (the media ports from 10500 may be taken)");
             break;
         }
-        searchNs += search;
-        takenNs += withTaken;
-        freeNs += withFree;
-        ++done;
+        searchNs.push_back(search);
+        takenNs.push_back(withTaken);
+        freeNs.push_back(withFree);
         state.SetIterationTime((search + withTaken + withFree) / 1e9);
     }
     service->Release();
-    if (done == 0) return;
-    state.counters["search_ns"] = searchNs / static_cast<double>(done);
-    state.counters["cycle_taken_ns"] = takenNs / static_cast<double>(done);
-    state.counters["cycle_free_ns"] = freeNs / static_cast<double>(done);
+    if (searchNs.empty()) return;
+    state.counters["search_ns"] = Median(searchNs);
+    state.counters["cycle_taken_ns"] = Median(takenNs);
+    state.counters["cycle_free_ns"] = Median(freeNs);
 }
 
 }  // namespace
