@@ -15,6 +15,7 @@
 #include "ComparisonTable.h"
 #include "ITimerService.h"
 #include "TimerThread.h"
+#include "os/CriticalSection.h"
 
 namespace {
 
@@ -107,7 +108,11 @@ public:
     void Stop(int i) { uv_timer_stop(Handle(i)); }
     // Closes the timer and puts a new, stopped one in its place.
     void Replace(int i) {
-        uv_close(reinterpret_cast<uv_handle_t*>(Handle(i)), &FreeClosedHandle);
+        Close(i);
+        Open(i);
+    }
+    void Close(int i) { uv_close(reinterpret_cast<uv_handle_t*>(Handle(i)), &FreeClosedHandle); }
+    void Open(int i) {
         uv_timer_t* fresh = new uv_timer_t;
         uv_timer_init(&loop_, fresh);
         handles_[static_cast<std::size_t>(i)] = fresh;
@@ -151,6 +156,29 @@ void AddRemoveLibuv(benchmark::State& state, int n, Order order) {
     }
 }
 
+// The same, with each of the two calls under a re-entrant lock of its own, as
+// a timer service that any thread may call takes one per operation.
+void AddRemoveLibuvLocked(benchmark::State& state, int n, Order order) {
+    LibuvTimers timers(n);
+    os::CriticalSection lock;
+    const std::vector<int> visits = VisitOrder(n, order);
+    std::size_t next = 0;
+    unsigned sinceReap = 0;
+    for (auto _ : state) {
+        lock.Enter();
+        timers.Close(visits[next]);
+        lock.Leave();
+        lock.Enter();
+        timers.Open(visits[next]);
+        lock.Leave();
+        if (++next == visits.size()) next = 0;
+        if (++sinceReap == 256) {
+            timers.Reap();
+            sinceReap = 0;
+        }
+    }
+}
+
 using Body = void (*)(benchmark::State&, int, Order);
 
 std::string Name(const char* what, const char* side, Order order, int n) {
@@ -158,24 +186,31 @@ std::string Name(const char* what, const char* side, Order order, int n) {
            std::to_string(n);
 }
 
+// lockedLibuv, when given, is set beside ours at 10,000 timers as well.
 void RegisterPair(const char* what, const char* shortName, const char* operation, const char* libuvLabel, Body ours,
-                  Body libuv, Order order, double targetRatio) {
+                  Body libuv, Body lockedLibuv, Order order, double targetRatio) {
     GrowthSeries oursGrowth{"byid", std::string(shortName) + ", ours, " + OrderName(order), {}};
     GrowthSeries libuvGrowth{"byid", std::string(shortName) + ", libuv, " + OrderName(order), {}};
     for (int n : kCounts) {
         const std::string oursName = Name(what, "ours", order, n);
         const std::string libuvName = Name(what, "libuv", order, n);
-        RegisterInRounds({{oursName, [=](benchmark::State& state) { ours(state, n, order); }},
-                          {libuvName, [=](benchmark::State& state) { libuv(state, n, order); }}});
+        const std::string lockedName = Name(what, "libuv_locked", order, n);
+        const bool withLocked = lockedLibuv != nullptr && n == 10000;
+        std::vector<std::pair<std::string, BenchmarkBody>> benchmarks = {
+            {oursName, [=](benchmark::State& state) { ours(state, n, order); }},
+            {libuvName, [=](benchmark::State& state) { libuv(state, n, order); }}};
+        if (withLocked)
+            benchmarks.push_back({lockedName, [=](benchmark::State& state) { lockedLibuv(state, n, order); }});
+        RegisterInRounds(benchmarks);
+
+        const std::string row = std::string(operation) + ", " + std::to_string(n) + " timers, " + OrderName(order);
         // The target is set for 10,000 timers.
-        ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv",
-                                            std::string(operation) + ", " + std::to_string(n) + " timers, " +
-                                                OrderName(order),
-                                            {oursName, ""},
-                                            libuvLabel,
-                                            {libuvName, ""},
-                                            Unit::kNanoseconds,
-                                            n == 10000 ? targetRatio : 0});
+        ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv", row, {oursName, ""}, libuvLabel,
+                                            {libuvName, ""}, Unit::kNanoseconds, n == 10000 ? targetRatio : 0});
+        if (withLocked)
+            ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv", row, {oursName, ""},
+                                                "the same libuv calls, each under a lock as ours",
+                                                {lockedName, ""}, Unit::kNanoseconds, 0});
         oursGrowth.byCount[n] = {oursName, ""};
         libuvGrowth.byCount[n] = {libuvName, ""};
     }
@@ -188,8 +223,8 @@ void RegisterPair(const char* what, const char* shortName, const char* operation
 void RegisterTimerOperationBenchmarks() {
     for (Order order : {Order::kById, Order::kShuffled}) {
         RegisterPair("startstop", "stop+start", "StopTimer+StartTimer", "uv_timer_stop+uv_timer_start", &StartStopOurs,
-                     &StartStopLibuv, order, 1.0);
+                     &StartStopLibuv, nullptr, order, 1.0);
         RegisterPair("addremove", "remove+add", "RemoveTimer+AddTimer", "uv_close+uv_timer_init (handle freed, allocated)",
-                     &AddRemoveOurs, &AddRemoveLibuv, order, 1.0);
+                     &AddRemoveOurs, &AddRemoveLibuv, &AddRemoveLibuvLocked, order, 1.0);
     }
 }
