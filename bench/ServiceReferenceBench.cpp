@@ -12,36 +12,26 @@ extern "C" IBaseMgrService* GetBaseMgrService();
 
 namespace {
 
-// A reference held across the benchmark, so that no Release in it destroys
-// the object. Taken by the first thread before all threads start their loops.
-IBaseMgrService* held = nullptr;
-
-void Hold(const benchmark::State& state) {
-    if (state.thread_index() == 0) held = GetBaseMgrService();
-}
-void LetGo(const benchmark::State& state) {
-    if (state.thread_index() == 0) held->Release();
-}
-
+// Each thread holds a reference of its own across its loop, so that no
+// Release in the loops destroys the object.
 void GetReleaseOurs(benchmark::State& state) {
-    Hold(state);
+    IBaseMgrService* held = GetBaseMgrService();
     for (auto _ : state) {
         IBaseMgrService* service = GetBaseMgrService();
         benchmark::DoNotOptimize(service);
         service->Release();
     }
-    LetGo(state);
+    held->Release();
 }
 
 void AddRefReleaseOurs(benchmark::State& state) {
-    Hold(state);
-    IBaseMgrService* service = held;
+    IBaseMgrService* service = GetBaseMgrService();
     benchmark::DoNotOptimize(service);
     for (auto _ : state) {
         service->AddRef();
         service->Release();
     }
-    LetGo(state);
+    service->Release();
 }
 
 std::recursive_mutex bareMutex;
