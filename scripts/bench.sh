@@ -11,7 +11,7 @@ build=build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBASEMGR_BENCH=ON -DBASEMGR_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
-echo "Running the benchmark suite (about three minutes); Google Benchmark's own"
+echo "Running the benchmark suite (under three minutes); Google Benchmark's own"
 echo "output goes to $build/bench-output.txt."
 # The machine's load around the run, as context for the figures.
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
