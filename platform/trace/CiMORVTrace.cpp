@@ -29,11 +29,22 @@ std::string TimeStamp() {
 
 }  // namespace
 
+namespace {
+// Owns the trace object. Constructed when this library loads, before any
+// library that uses it, so it is destroyed after them: a trace line from their
+// static destructors still finds the object, and unloading frees it.
+struct TraceHolder {
+    CiMORVTrace* trace = nullptr;
+    ~TraceHolder() { delete trace; }
+};
+TraceHolder theHolder;
+os::CriticalSection theHolderLock;  // guards theHolder.trace
+}  // namespace
+
 CiMORVTrace* CiMORVTrace::instance(const std::string& /*name*/) {
-    // Created on first use and kept for the life of the process, so that a
-    // trace line from any static destructor still finds it.
-    static CiMORVTrace* const theTrace = new CiMORVTrace();
-    return theTrace;
+    os::CriticalSectionGuard guard(theHolderLock);
+    if (theHolder.trace == nullptr) theHolder.trace = new CiMORVTrace();
+    return theHolder.trace;
 }
 
 CiMORVTrace::CiMORVTrace() : level_(kTraceInfo), sink_(nullptr), sinkContext_(nullptr), console_(true) {}

@@ -1,0 +1,39 @@
+#include "ZorlixServiceEntry.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "IMsgPumpService.h"
+#include "os/Module.h"
+
+namespace {
+
+constexpr char kMsgPumpName[] = "ServiceMsgPump";
+constexpr char kMsgPumpLibrary[] = "MsgPumpService.dll";
+constexpr char kMsgPumpFactory[] = "CreateMsgPumpService";
+
+// Guards msgPumpLibrary.
+std::mutex libraryMutex;
+// Loaded on first demand and kept for the life of the process: freeing it at
+// this library's unload would be a FreeLibrary inside DllMain on Windows.
+os::ModuleHandle msgPumpLibrary = nullptr;
+
+CreateMsgPumpServiceFn MsgPumpFactory() {
+    std::lock_guard<std::mutex> lock(libraryMutex);
+    if (msgPumpLibrary == nullptr)
+        msgPumpLibrary = os::LoadSiblingLibrary(kMsgPumpLibrary, reinterpret_cast<const void*>(&GetZorlixService));
+    if (msgPumpLibrary == nullptr) return nullptr;
+    return reinterpret_cast<CreateMsgPumpServiceFn>(os::FindExport(msgPumpLibrary, kMsgPumpFactory));
+}
+
+}  // namespace
+
+void* GetZorlixService(const char* name, int /*reserved*/) {
+    if (name == nullptr || std::strcmp(name, kMsgPumpName) != 0) return nullptr;
+    try {
+        CreateMsgPumpServiceFn create = MsgPumpFactory();
+        return create != nullptr ? create() : nullptr;
+    } catch (...) {
+        return nullptr;  // the lock could not be taken
+    }
+}

@@ -1,0 +1,123 @@
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <atomic>
+#include <new>
+#include <thread>
+
+#include "IMsgPumpService.h"
+#include "os/Export.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kAlreadyInState = 1;
+constexpr int kFailed = -1;
+
+class CMsgPumpService final : public IMsgPumpService {
+public:
+    CMsgPumpService() = default;
+
+    int PostWork(MsgPumpWork work, void* context) override;
+    void Release() override;
+    int StartPump() override;
+    int StopPump() override;
+
+private:
+    ~CMsgPumpService() = default;
+
+    struct Item {
+        MsgPumpWork work;
+        void* context;
+    };
+
+    void Run();
+
+    // Serialises StartPump and StopPump; taken before queueMutex_, never after.
+    std::mutex controlMutex_;
+    std::thread thread_;
+    // The pump thread's id while it runs, so StopPump can refuse to wait for itself.
+    std::atomic<std::thread::id> pumpThread_{};
+
+    // Guards queue_ and stopping_.
+    std::mutex queueMutex_;
+    std::condition_variable wake_;
+    std::deque<Item> queue_;
+    bool stopping_ = false;
+};
+
+int CMsgPumpService::PostWork(MsgPumpWork work, void* context) {
+    if (work == nullptr) return kFailed;
+    try {
+        {
+            std::lock_guard<std::mutex> lock(queueMutex_);
+            queue_.push_back(Item{work, context});
+        }
+        wake_.notify_one();
+        return kDone;
+    } catch (...) {
+        return kFailed;  // no memory for the queue entry
+    }
+}
+
+void CMsgPumpService::Release() {
+    StopPump();
+    delete this;
+}
+
+int CMsgPumpService::StartPump() {
+    std::lock_guard<std::mutex> control(controlMutex_);
+    if (thread_.joinable()) return kAlreadyInState;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stopping_ = false;
+    }
+    try {
+        thread_ = std::thread(&CMsgPumpService::Run, this);
+    } catch (...) {
+        return kFailed;
+    }
+    return kDone;
+}
+
+int CMsgPumpService::StopPump() {
+    if (pumpThread_.load() == std::this_thread::get_id()) return kFailed;
+    std::lock_guard<std::mutex> control(controlMutex_);
+    if (!thread_.joinable()) return kAlreadyInState;
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    return kDone;
+}
+
+void CMsgPumpService::Run() {
+    pumpThread_.store(std::this_thread::get_id());
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) break;
+        const Item item = queue_.front();
+        queue_.pop_front();
+        lock.unlock();
+        try {
+            item.work(item.context);
+        } catch (...) {
+            // A failing work item must not end the pump.
+        }
+        lock.lock();
+    }
+    pumpThread_.store(std::thread::id());
+}
+
+}  // namespace
+
+extern "C" OS_EXPORT IMsgPumpService* CreateMsgPumpService() {
+    try {
+        return new (std::nothrow) CMsgPumpService();
+    } catch (...) {
+        return nullptr;  // the queue's first block could not be had
+    }
+}

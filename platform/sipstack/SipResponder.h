@@ -1,0 +1,48 @@
+// The stack's UDP port and the thread that answers what arrives on it.
+#ifndef SIPSTACK_SIPRESPONDER_H
+#define SIPSTACK_SIPRESPONDER_H
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os/BoundSocket.h"
+
+class SipResponder {
+public:
+    SipResponder() = default;
+    ~SipResponder() { Stop(); }
+    SipResponder(const SipResponder&) = delete;
+    SipResponder& operator=(const SipResponder&) = delete;
+
+    // Binds port for UDP on all interfaces and starts the thread. False, with
+    // nothing left open or running, when either fails.
+    bool Start(int port, const std::string& userAgent) noexcept;
+    // Wakes the thread (a datagram to itself; failing that, its receive
+    // timeout), waits for it and closes the port. Not from the thread itself.
+    void Stop() noexcept;
+
+    void SetUserAgent(const std::string& userAgent) noexcept;
+    int Port() const { return port_; }
+
+private:
+    void Run() noexcept;
+    std::string NextTag();
+
+    os::BoundSocket socket_;
+    int port_ = -1;
+    std::vector<char> buffer_;  // one datagram; used by the thread only
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+
+    std::mutex userAgentMutex_;  // guards userAgent_ only; never held with another lock
+    std::string userAgent_;
+
+    std::mt19937 tagSource_;  // used by the thread only
+};
+
+#endif

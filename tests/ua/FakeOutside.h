@@ -1,0 +1,34 @@
+// Link-time stand-ins for everything the user agent calls outside the
+// component: socket start-up, the port finders, the SIP stack, module loading,
+// the component loader's entry and the message pump. Each call is written to
+// one journal, in order; what the calls return comes from the script.
+#ifndef TESTS_UA_FAKEOUTSIDE_H
+#define TESTS_UA_FAKEOUTSIDE_H
+
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct Script {
+    int socketStartup = 0;
+    int findPort = 0;
+    int sipPortFound = 5070;
+    int sipxInit = 0;
+    int firstPair = 0;
+    int firstMediaPortFound = 10502;
+    int secondPair = 0;
+    int secondMediaPortFound = 10513;
+    bool loaderLoads = true;
+    bool loaderHasEntry = true;
+    bool entryGivesPump = true;
+};
+
+// The script for the next calls; Reset restores the defaults above and empties the journal.
+Script& script();
+std::vector<std::string>& journal();
+void Reset();
+
+}  // namespace fake
+
+#endif

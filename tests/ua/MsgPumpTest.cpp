@@ -1,0 +1,139 @@
+// The component loader and the message pump it hands out, loaded at run time
+// as the component loads them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "IMsgPumpService.h"
+#include "os/Module.h"
+
+namespace {
+
+void Anchor() {}
+
+using GetZorlixServiceFn = void* (*)(const char*, int);
+
+class MsgPump : public ::testing::Test {
+protected:
+    void SetUp() override {
+        loader_ = os::LoadSiblingLibrary("ZorlixServiceEntry.dll", reinterpret_cast<const void*>(&Anchor));
+        ASSERT_NE(loader_, nullptr);
+        entry_ = reinterpret_cast<GetZorlixServiceFn>(os::FindExport(loader_, "GetZorlixService"));
+        ASSERT_NE(entry_, nullptr);
+        pump_ = static_cast<IMsgPumpService*>(entry_("ServiceMsgPump", 0));
+        ASSERT_NE(pump_, nullptr);
+    }
+    void TearDown() override {
+        if (pump_ != nullptr) pump_->Release();
+        os::FreeLibraryHandle(loader_);
+    }
+
+    // Work that records its number and thread, in the order run.
+    struct Recorder {
+        std::mutex mutex;  // guards every member below
+        std::condition_variable changed;
+        std::vector<int> order;
+        std::vector<std::thread::id> threads;
+        IMsgPumpService* pump = nullptr;
+        int stopResult = 0;
+
+        bool WaitFor(std::size_t count) {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, std::chrono::seconds(20), [&] { return order.size() >= count; });
+        }
+    };
+    struct Item {
+        Recorder* recorder;
+        int number;
+    };
+    static void Record(void* context) {
+        auto* item = static_cast<Item*>(context);
+        std::lock_guard<std::mutex> lock(item->recorder->mutex);
+        item->recorder->order.push_back(item->number);
+        item->recorder->threads.push_back(std::this_thread::get_id());
+        item->recorder->changed.notify_all();
+    }
+
+    os::ModuleHandle loader_ = nullptr;
+    GetZorlixServiceFn entry_ = nullptr;
+    IMsgPumpService* pump_ = nullptr;
+};
+
+TEST_F(MsgPump, LoaderKnowsOnlyTheMessagePump) {
+    EXPECT_EQ(entry_("ServiceOther", 0), nullptr);
+    EXPECT_EQ(entry_("servicemsgpump", 0), nullptr);
+    EXPECT_EQ(entry_(nullptr, 0), nullptr);
+    // Each request is a new object.
+    auto* second = static_cast<IMsgPumpService*>(entry_("ServiceMsgPump", 0));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, pump_);
+    second->Release();
+}
+
+TEST_F(MsgPump, RunsQueuedWorkInOrderOnItsOwnThread) {
+    Recorder recorder;
+    std::vector<Item> items;
+    for (int i = 0; i < 200; ++i) items.push_back(Item{&recorder, i});
+    // Half queued before the start, half while running.
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(pump_->PostWork(&Record, &items[i]), 0);
+    EXPECT_EQ(pump_->StartPump(), 0);
+    EXPECT_EQ(pump_->StartPump(), 1);
+    for (int i = 100; i < 200; ++i) ASSERT_EQ(pump_->PostWork(&Record, &items[i]), 0);
+    ASSERT_TRUE(recorder.WaitFor(200));
+
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(recorder.order[i], i);
+    for (const std::thread::id& id : recorder.threads) {
+        EXPECT_NE(id, std::this_thread::get_id());
+        EXPECT_EQ(id, recorder.threads[0]);
+    }
+    EXPECT_EQ(pump_->PostWork(nullptr, nullptr), -1);
+}
+
+TEST_F(MsgPump, StopJoinsAndLeavesQueuedWorkForTheNextStart) {
+    Recorder recorder;
+    Item first{&recorder, 1};
+    Item second{&recorder, 2};
+    EXPECT_EQ(pump_->StopPump(), 1) << "not running";
+    ASSERT_EQ(pump_->StartPump(), 0);
+    ASSERT_EQ(pump_->PostWork(&Record, &first), 0);
+    ASSERT_TRUE(recorder.WaitFor(1));
+    EXPECT_EQ(pump_->StopPump(), 0);
+
+    // Stopped: nothing runs the queue until the next start.
+    ASSERT_EQ(pump_->PostWork(&Record, &second), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    {
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        EXPECT_EQ(recorder.order.size(), 1u);
+    }
+    ASSERT_EQ(pump_->StartPump(), 0);
+    ASSERT_TRUE(recorder.WaitFor(2));
+    // Release stops a running pump.
+}
+
+TEST_F(MsgPump, StopFromItsOwnWorkIsRefused) {
+    Recorder recorder;
+    recorder.pump = pump_;
+    Item last{&recorder, 1};
+    ASSERT_EQ(pump_->PostWork(
+                  [](void* context) {
+                      auto* self = static_cast<Recorder*>(context);
+                      const int result = self->pump->StopPump();
+                      std::lock_guard<std::mutex> lock(self->mutex);
+                      self->stopResult = result;
+                  },
+                  &recorder),
+              0);
+    ASSERT_EQ(pump_->PostWork(&Record, &last), 0);
+    ASSERT_EQ(pump_->StartPump(), 0);
+    ASSERT_TRUE(recorder.WaitFor(1)) << "the pump stopped itself";
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    EXPECT_EQ(recorder.stopResult, -1);
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// The SIP stack stand-in on its own: binding, answering, and quitting.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SipPeer.h"
+#include "SipStack.h"
+
+namespace {
+
+class SipStack : public ::testing::Test {
+protected:
+    void SetUp() override { sipx_set_user_agent("stack-test/1"); }
+    void TearDown() override { sipx_quit(); }
+
+    // Initialises on a port the system chose a moment ago.
+    int Init() {
+        const int base = RecentlyFreePort();
+        if (sipx_init(0, 0, base, 0) != 0) return -1;
+        return sipx_get_sip_port();
+    }
+};
+
+TEST_F(SipStack, AnswersOptionsWithCopiedHeadersAndUserAgent) {
+    const int port = Init();
+    ASSERT_GT(port, 0);
+    const std::string reply = Exchange(port, OptionsRequest(port, "copy-1"));
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "SIP/2.0 200 OK");
+    EXPECT_EQ(HeaderValue(reply, "Via"), "SIP/2.0/UDP 127.0.0.1:5999;branch=z9hG4bK-copy-1");
+    EXPECT_EQ(HeaderValue(reply, "From"), "<sip:test@127.0.0.1>;tag=77");
+    EXPECT_EQ(HeaderValue(reply, "To").rfind("<sip:ua@127.0.0.1:" + std::to_string(port) + ">;tag=", 0), 0u)
+        << "a To without a tag gets one";
+    EXPECT_EQ(HeaderValue(reply, "Call-ID"), "copy-1");
+    EXPECT_EQ(HeaderValue(reply, "CSeq"), "1 OPTIONS");
+    EXPECT_EQ(HeaderValue(reply, "User-Agent"), "stack-test/1");
+    EXPECT_EQ(HeaderValue(reply, "Content-Length"), "0");
+    EXPECT_EQ(reply.substr(reply.size() - 4), "\r\n\r\n");
+
+    // A later user-agent text reaches the next answer.
+    sipx_set_user_agent("stack-test/2");
+    EXPECT_EQ(HeaderValue(Exchange(port, OptionsRequest(port, "copy-2")), "User-Agent"), "stack-test/2");
+    // A text that would break the header's line is not sent at all.
+    sipx_set_user_agent("x\r\nInjected: 1");
+    const std::string plain = Exchange(port, OptionsRequest(port, "copy-3"));
+    EXPECT_EQ(HeaderValue(plain, "Call-ID"), "copy-3");
+    EXPECT_EQ(plain.find("User-Agent"), std::string::npos);
+    EXPECT_EQ(plain.find("Injected"), std::string::npos);
+}
+
+TEST_F(SipStack, DropsWhatItMustNotAnswerAndKeepsServing) {
+    const int port = Init();
+    ASSERT_GT(port, 0);
+    const std::string options = OptionsRequest(port, "after-junk");
+    std::string response = options;
+    response.replace(0, response.find("\r\n"), "SIP/2.0 200 OK");
+    std::string ack = options;
+    ack.replace(0, 7, "ACK");
+    ack.replace(ack.find("1 OPTIONS"), 9, "1 ACK");
+    for (const std::string& dropped : {std::string("garbage"), std::string(), response, ack,
+                                       options.substr(0, options.size() - 2)}) {
+        EXPECT_EQ(Exchange(port, dropped, 300), "") << dropped;
+    }
+    EXPECT_EQ(HeaderValue(Exchange(port, options), "Call-ID"), "after-junk");
+}
+
+TEST_F(SipStack, AnswersOtherRequestsWithNotImplemented) {
+    const int port = Init();
+    ASSERT_GT(port, 0);
+    std::string invite = OptionsRequest(port, "inv-1");
+    invite.replace(0, 7, "INVITE");
+    invite.replace(invite.find("1 OPTIONS"), 9, "1 INVITE");
+    const std::string reply = Exchange(port, invite);
+    EXPECT_EQ(reply.substr(0, reply.find("\r\n")), "SIP/2.0 501 Not Implemented");
+    EXPECT_EQ(HeaderValue(reply, "CSeq"), "1 INVITE");
+}
+
+TEST_F(SipStack, RefusesASecondInitAndAHeldPortAndFreesThePortOnQuit) {
+    os::BoundSocket holder;
+    ASSERT_TRUE(holder.Bind(os::Transport::kUdp, 0));
+    EXPECT_NE(sipx_init(0, 0, holder.LocalPort(), 0), 0) << "the port is held";
+    EXPECT_EQ(sipx_get_sip_port(), -1);
+    holder.Close();
+
+    const int port = Init();
+    ASSERT_GT(port, 0);
+    EXPECT_NE(sipx_init(0, 0, RecentlyFreePort(), 0), 0) << "already initialised";
+    EXPECT_EQ(sipx_get_sip_port(), port);
+    EXPECT_FALSE(UdpPortIsFree(port));
+
+    sipx_quit();
+    EXPECT_EQ(sipx_get_sip_port(), -1);
+    EXPECT_TRUE(UdpPortIsFree(port));
+    sipx_quit();  // not initialised: nothing
+
+    // Initialised again on the same port.
+    ASSERT_EQ(sipx_init(0, 0, port, 0), 0);
+    EXPECT_EQ(HeaderValue(Exchange(port, OptionsRequest(port, "again")), "Call-ID"), "again");
+}
+
+TEST_F(SipStack, KeepsModeAndMediaPorts) {
+    sipx_set_mode(2);
+    sipx_set_media_port(10511, 10500);
+    int first = 0;
+    int second = 0;
+    sipx_get_media_port(&first, &second);
+    EXPECT_EQ(sipx_get_mode(), 2);
+    EXPECT_EQ(first, 10511);
+    EXPECT_EQ(second, 10500);
+}
+
+}  // namespace
