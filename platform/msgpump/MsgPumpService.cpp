@@ -7,12 +7,18 @@
 
 #include "IMsgPumpService.h"
 #include "os/Export.h"
+#include "os/ModulePin.h"
+#include "os/Tick.h"
 
 namespace {
 
 constexpr int kDone = 0;
 constexpr int kAlreadyInState = 1;
 constexpr int kFailed = -1;
+// How often StartPump and StopPump look whether the thread has entered or left its loop.
+constexpr std::uint32_t kStartStopPollMs = 1;
+
+void PinAnchor() {}
 
 class CMsgPumpService final : public IMsgPumpService {
 public:
@@ -38,6 +44,13 @@ private:
     std::thread thread_;
     // The pump thread's id while it runs, so StopPump can refuse to wait for itself.
     std::atomic<std::thread::id> pumpThread_{};
+    // Set by the thread as its first and its last touch of this object.
+    // StopPump waits for the last, never for the thread's end: on Windows it
+    // may run inside DllMain, where the ending thread would wait for the
+    // loader lock that the caller holds. StartPump waits for the first, as a
+    // thread not yet running would need that lock too.
+    std::atomic<bool> loopEntered_{false};
+    std::atomic<bool> loopLeft_{false};
 
     // Guards queue_ and stopping_.
     std::mutex queueMutex_;
@@ -72,11 +85,17 @@ int CMsgPumpService::StartPump() {
         std::lock_guard<std::mutex> lock(queueMutex_);
         stopping_ = false;
     }
+    loopEntered_ = false;
+    loopLeft_ = false;
     try {
+        // The thread may still be on its way out after StopPump has returned,
+        // so its code stays loaded for good.
+        os::PinModuleOf(reinterpret_cast<const void*>(&PinAnchor));
         thread_ = std::thread(&CMsgPumpService::Run, this);
     } catch (...) {
         return kFailed;
     }
+    while (!loopEntered_) os::SleepMs(kStartStopPollMs);
     return kDone;
 }
 
@@ -89,12 +108,14 @@ int CMsgPumpService::StopPump() {
         stopping_ = true;
     }
     wake_.notify_one();
-    thread_.join();
+    while (!loopLeft_) os::SleepMs(kStartStopPollMs);
+    thread_.detach();
     return kDone;
 }
 
 void CMsgPumpService::Run() {
     pumpThread_.store(std::this_thread::get_id());
+    loopEntered_ = true;
     std::unique_lock<std::mutex> lock(queueMutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -109,7 +130,9 @@ void CMsgPumpService::Run() {
         }
         lock.lock();
     }
+    lock.unlock();
     pumpThread_.store(std::thread::id());
+    loopLeft_ = true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "SipReply.h"
+#include "os/ModulePin.h"
 #include "os/Tick.h"
 
 namespace {
@@ -14,6 +15,8 @@ constexpr int kMaxDatagram = 65507;
 constexpr int kReceiveTimeoutMs = 200;
 // Pause after a receive error, so a broken socket does not spin the thread.
 constexpr std::uint32_t kErrorPauseMs = 20;
+// How often Start and Stop look whether the thread has entered or left its loop.
+constexpr std::uint32_t kStartStopPollMs = 1;
 
 std::uint32_t Seed() {
     std::uint32_t seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -36,7 +39,13 @@ bool SipResponder::Start(int port, const std::string& userAgent) noexcept {
         if (!socket_.Bind(os::Transport::kUdp, port)) return false;
         port_ = socket_.LocalPort();
         stopping_ = false;
+        loopEntered_ = false;
+        loopLeft_ = false;
+        // The thread may still be on its way out after Stop has returned, so
+        // its code stays loaded for good.
+        os::PinModuleOf(reinterpret_cast<const void*>(&Seed));
         thread_ = std::thread(&SipResponder::Run, this);
+        while (!loopEntered_) os::SleepMs(kStartStopPollMs);
         return true;
     } catch (...) {
         socket_.Close();
@@ -50,10 +59,11 @@ void SipResponder::Stop() noexcept {
         stopping_ = true;
         os::BoundSocket waker;
         if (waker.Bind(os::Transport::kUdp, 0)) waker.SendTo("", 0, os::LoopbackAddress(port_));
+        while (!loopLeft_) os::SleepMs(kStartStopPollMs);
         try {
-            thread_.join();
+            thread_.detach();
         } catch (...) {
-            // Only a join from the thread itself fails; the Run loop never calls Stop.
+            // Only fails for a thread that is not joinable, which this one is.
         }
     }
     socket_.Close();
@@ -76,6 +86,7 @@ std::string SipResponder::NextTag() {
 }
 
 void SipResponder::Run() noexcept {
+    loopEntered_ = true;
     while (!stopping_) {
         os::PeerAddress from;
         const int size = socket_.ReceiveFrom(buffer_.data(), static_cast<int>(buffer_.size()), kReceiveTimeoutMs, from);
@@ -95,4 +106,5 @@ void SipResponder::Run() noexcept {
             // Out of memory: this datagram goes unanswered, the next may not.
         }
     }
+    loopLeft_ = true;
 }

@@ -1,6 +1,6 @@
-// Unloading the component while its user agent runs. Not built for Windows:
-// there the unload runs inside DllMain, where waiting for the stack's and the
-// pump's threads to end would deadlock on the loader lock.
+// Unloading the component while its user agent runs. On Windows the unload
+// runs inside DllMain, under the loader lock: the stack and the pump must stop
+// their threads there without waiting for them to end, or this hangs.
 #include <gtest/gtest.h>
 
 #include "ComponentFolder.h"
