@@ -7,4 +7,10 @@ shift
 export WINEPREFIX
 # No Mono or Gecko: nothing here needs them, and their installers want a display.
 export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+# Unless scripts/test-windows.sh has booted the prefix already, boot it here,
+# away from our output: Wine's own services, started by the first program,
+# would otherwise keep CTest's output pipe open and CTest would wait for them.
+if [ -z "${BASEMGR_WINE_BOOTED:-}" ]; then
+  wineboot </dev/null >/dev/null 2>&1
+fi
 exec wine "$@"

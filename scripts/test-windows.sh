@@ -22,4 +22,5 @@ mkdir -p "$WINEPREFIX"
 # otherwise each test waits seconds for the server to come and go.
 wineserver -p
 wineboot -i >"$build/wineboot.log" 2>&1
+export BASEMGR_WINE_BOOTED=1
 (cd "$build" && ctest -j"$(nproc)" --output-on-failure --timeout 300)

@@ -7,13 +7,18 @@
 
 #include "IMsgPumpService.h"
 #include "os/Export.h"
-#include "os/ReturnedThread.h"
+#include "os/ModulePin.h"
+#include "os/Tick.h"
 
 namespace {
 
 constexpr int kDone = 0;
 constexpr int kAlreadyInState = 1;
 constexpr int kFailed = -1;
+// How often StartPump and StopPump look whether the thread has entered or left its loop.
+constexpr std::uint32_t kStartStopPollMs = 1;
+
+void PinAnchor() {}
 
 class CMsgPumpService final : public IMsgPumpService {
 public:
@@ -39,20 +44,20 @@ private:
     std::thread thread_;
     // The pump thread's id while it runs, so StopPump can refuse to wait for itself.
     std::atomic<std::thread::id> pumpThread_{};
+    // Set by the thread as its first and its last touch of this object.
+    // StopPump waits for the last, never for the thread's end: on Windows it
+    // may run inside DllMain, where the ending thread would wait for the
+    // loader lock that the caller holds. StartPump waits for the first, as a
+    // thread not yet running would need that lock too.
+    std::atomic<bool> loopEntered_{false};
+    std::atomic<bool> loopLeft_{false};
 
-    // Guards queue_, stopping_ and returned_.
+    // Guards queue_ and stopping_.
     std::mutex queueMutex_;
     std::condition_variable wake_;
     std::deque<Item> queue_;
     bool stopping_ = false;
-    // Set by the thread as its last step: StopPump waits for it rather than
-    // for the thread's end, which the loader lock can hold up.
-    bool returned_ = false;
-    std::condition_variable returnedChanged_;
 };
-
-// An address in this library, to keep it loaded for a thread let go.
-void ModuleAnchor() {}
 
 int CMsgPumpService::PostWork(MsgPumpWork work, void* context) {
     if (work == nullptr) return kFailed;
@@ -79,13 +84,18 @@ int CMsgPumpService::StartPump() {
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
         stopping_ = false;
-        returned_ = false;
     }
+    loopEntered_ = false;
+    loopLeft_ = false;
     try {
+        // The thread may still be on its way out after StopPump has returned,
+        // so its code stays loaded for good.
+        os::PinModuleOf(reinterpret_cast<const void*>(&PinAnchor));
         thread_ = std::thread(&CMsgPumpService::Run, this);
     } catch (...) {
         return kFailed;
     }
+    while (!loopEntered_) os::SleepMs(kStartStopPollMs);
     return kDone;
 }
 
@@ -98,16 +108,14 @@ int CMsgPumpService::StopPump() {
         stopping_ = true;
     }
     wake_.notify_one();
-    {
-        std::unique_lock<std::mutex> lock(queueMutex_);
-        returnedChanged_.wait(lock, [this] { return returned_; });
-    }
-    os::JoinReturnedThread(thread_, reinterpret_cast<const void*>(&ModuleAnchor));
+    while (!loopLeft_) os::SleepMs(kStartStopPollMs);
+    thread_.detach();
     return kDone;
 }
 
 void CMsgPumpService::Run() {
     pumpThread_.store(std::this_thread::get_id());
+    loopEntered_ = true;
     std::unique_lock<std::mutex> lock(queueMutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -122,9 +130,9 @@ void CMsgPumpService::Run() {
         }
         lock.lock();
     }
+    lock.unlock();
     pumpThread_.store(std::thread::id());
-    returned_ = true;
-    returnedChanged_.notify_all();
+    loopLeft_ = true;
 }
 
 }  // namespace

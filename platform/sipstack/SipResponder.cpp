@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "SipReply.h"
-#include "os/ReturnedThread.h"
+#include "os/ModulePin.h"
 #include "os/Tick.h"
 
 namespace {
@@ -15,6 +15,8 @@ constexpr int kMaxDatagram = 65507;
 constexpr int kReceiveTimeoutMs = 200;
 // Pause after a receive error, so a broken socket does not spin the thread.
 constexpr std::uint32_t kErrorPauseMs = 20;
+// How often Start and Stop look whether the thread has entered or left its loop.
+constexpr std::uint32_t kStartStopPollMs = 1;
 
 std::uint32_t Seed() {
     std::uint32_t seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -37,8 +39,13 @@ bool SipResponder::Start(int port, const std::string& userAgent) noexcept {
         if (!socket_.Bind(os::Transport::kUdp, port)) return false;
         port_ = socket_.LocalPort();
         stopping_ = false;
-        returned_ = false;
+        loopEntered_ = false;
+        loopLeft_ = false;
+        // The thread may still be on its way out after Stop has returned, so
+        // its code stays loaded for good.
+        os::PinModuleOf(reinterpret_cast<const void*>(&Seed));
         thread_ = std::thread(&SipResponder::Run, this);
+        while (!loopEntered_) os::SleepMs(kStartStopPollMs);
         return true;
     } catch (...) {
         socket_.Close();
@@ -52,11 +59,12 @@ void SipResponder::Stop() noexcept {
         stopping_ = true;
         os::BoundSocket waker;
         if (waker.Bind(os::Transport::kUdp, 0)) waker.SendTo("", 0, os::LoopbackAddress(port_));
-        {
-            std::unique_lock<std::mutex> lock(returnedMutex_);
-            returnedChanged_.wait(lock, [this] { return returned_; });
+        while (!loopLeft_) os::SleepMs(kStartStopPollMs);
+        try {
+            thread_.detach();
+        } catch (...) {
+            // Only fails for a thread that is not joinable, which this one is.
         }
-        os::JoinReturnedThread(thread_, reinterpret_cast<const void*>(&Seed));
     }
     socket_.Close();
     port_ = -1;
@@ -78,6 +86,7 @@ std::string SipResponder::NextTag() {
 }
 
 void SipResponder::Run() noexcept {
+    loopEntered_ = true;
     while (!stopping_) {
         os::PeerAddress from;
         const int size = socket_.ReceiveFrom(buffer_.data(), static_cast<int>(buffer_.size()), kReceiveTimeoutMs, from);
@@ -97,9 +106,5 @@ void SipResponder::Run() noexcept {
             // Out of memory: this datagram goes unanswered, the next may not.
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(returnedMutex_);
-        returned_ = true;
-    }
-    returnedChanged_.notify_all();
+    loopLeft_ = true;
 }

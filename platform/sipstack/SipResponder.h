@@ -3,7 +3,6 @@
 #define SIPSTACK_SIPRESPONDER_H
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <random>
@@ -20,11 +19,14 @@ public:
     SipResponder(const SipResponder&) = delete;
     SipResponder& operator=(const SipResponder&) = delete;
 
-    // Binds port for UDP on all interfaces and starts the thread. False, with
-    // nothing left open or running, when either fails.
+    // Binds port for UDP on all interfaces and starts the thread, returning
+    // once it runs. False, with nothing left open or running, when either fails.
     bool Start(int port, const std::string& userAgent) noexcept;
     // Wakes the thread (a datagram to itself; failing that, its receive
-    // timeout), waits for it and closes the port. Not from the thread itself.
+    // timeout), waits until it has left its loop and closes the port. Not
+    // from the thread itself. It never waits for the thread to end: on
+    // Windows it may run inside DllMain, where the ending thread would wait
+    // for the loader lock that the caller holds.
     void Stop() noexcept;
 
     void SetUserAgent(const std::string& userAgent) noexcept;
@@ -39,11 +41,11 @@ private:
     std::vector<char> buffer_;  // one datagram; used by the thread only
     std::thread thread_;
     std::atomic<bool> stopping_{false};
-    // Guards returned_, set by the thread as its last step: Stop waits for it
-    // rather than for the thread's end, which the loader lock can hold up.
-    std::mutex returnedMutex_;
-    std::condition_variable returnedChanged_;
-    bool returned_ = false;
+    // Set by the thread as its first and its last touch of this object. Start
+    // waits for the first: a thread not yet running would, on Windows, first
+    // need the loader lock that an unload holds while it stops the thread.
+    std::atomic<bool> loopEntered_{false};
+    std::atomic<bool> loopLeft_{false};
 
     std::mutex userAgentMutex_;  // guards userAgent_ only; never held with another lock
     std::string userAgent_;

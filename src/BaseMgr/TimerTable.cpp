@@ -14,20 +14,53 @@ std::uint32_t WholePeriods(std::uint32_t startTick, std::uint32_t now, int inter
     return (now - startTick) / static_cast<std::uint32_t>(interval);
 }
 
+// The callback lock as a pass holds it: entered for the first report and kept
+// from one report to the next while no other thread asks for it.
+class ReportLock {
+public:
+    ReportLock(os::CriticalSection& section, const std::atomic<int>& waiters) : section_(section), waiters_(waiters) {}
+    ~ReportLock() {
+        if (entered_) section_.Leave();
+    }
+    ReportLock(const ReportLock&) = delete;
+    ReportLock& operator=(const ReportLock&) = delete;
+
+    // Before a report: lets a waiting thread in first, then enters.
+    void Enter() {
+        YieldToWaiters();
+        if (entered_) return;
+        section_.Enter();
+        entered_ = true;
+    }
+    // After a report: leaves when another thread waits.
+    void YieldToWaiters() {
+        if (!entered_ || waiters_.load(std::memory_order_relaxed) == 0) return;
+        section_.Leave();
+        entered_ = false;
+    }
+
+private:
+    os::CriticalSection& section_;
+    const std::atomic<int>& waiters_;
+    bool entered_ = false;
+};
+
 }  // namespace
 
 int TimerTable::SetCallback(ITimerCallback* callback) {
     if (callback == nullptr) return -1;
-    os::CriticalSectionGuard guard(callbackLock_);
+    EnterCallbackLock();
     callback_ = callback;
+    callbackLock_.Leave();
     return 0;
 }
 
 int TimerTable::ClearCallback() {
-    os::CriticalSectionGuard guard(callbackLock_);
-    if (callback_ == nullptr) return -1;
+    EnterCallbackLock();
+    const bool wasSet = callback_ != nullptr;
     callback_ = nullptr;
-    return 0;
+    callbackLock_.Leave();
+    return wasSet ? 0 : -1;
 }
 
 int TimerTable::AddTimer(int count, int interval) {
@@ -91,17 +124,33 @@ void TimerTable::RunPass(PassCounter passCounter) {
     // such a run is told apart by its start serial, not by its tick.
     const std::uint32_t now = os::TickCount();
     const std::uint64_t lastStartBeforeNow = startSerial_;
+    // Entering and leaving the callback lock for each report would cost twice
+    // the report itself; it is kept across reports instead, and let go after
+    // the call in progress whenever another thread asks for it, as if it were
+    // entered for each report.
+    ReportLock reportLock(callbackLock_, callbackWaiters_);
     walking_ = true;
     for (TimerRecord* record = first_; record != nullptr && !IsRetired(); record = walkNext_) {
         walkNext_ = record->next;
         if (record->running != 1 || passCounter % static_cast<PassCounter>(record->interval) != 0) continue;
         const std::uint32_t periods =
             record->startSerial > lastStartBeforeNow ? 0u : WholePeriods(record->startTick, now, record->interval);
-        // May remove this record: it is not touched after the call.
-        Report(static_cast<int>(record->count + periods), record->id);
+        reportLock.Enter();
+        // Checked right before the call: once the owner has retired the table,
+        // no call begins. OnTimer may remove this record: it is not touched
+        // after the call.
+        if (callback_ != nullptr && !IsRetired())
+            callback_->OnTimer(static_cast<int>(record->count + periods), record->id);
+        reportLock.YieldToWaiters();
     }
     walking_ = false;
     walkNext_ = nullptr;
+}
+
+void TimerTable::EnterCallbackLock() {
+    callbackWaiters_.fetch_add(1);
+    callbackLock_.Enter();
+    callbackWaiters_.fetch_sub(1);
 }
 
 TimerRecord* TimerTable::Find(int id) {
@@ -121,11 +170,4 @@ void TimerTable::Unlink(TimerRecord* record) {
     } else {
         last_ = record->previous;
     }
-}
-
-void TimerTable::Report(int total, int id) {
-    os::CriticalSectionGuard guard(callbackLock_);
-    // Checked right before the call: once the owner has retired the table, no
-    // call begins.
-    if (callback_ != nullptr && !IsRetired()) callback_->OnTimer(total, id);
 }

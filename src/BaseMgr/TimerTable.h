@@ -74,7 +74,8 @@ private:
     // With the table lock held.
     TimerRecord* Find(int id);
     void Unlink(TimerRecord* record);
-    void Report(int total, int id);
+    // For SetCallback and ClearCallback: counted as waiting until entered.
+    void EnterCallbackLock();
 
     // Table lock: guards every field from here to the callback lock. Held by
     // a pass for its whole walk; taken before the callback lock, never after.
@@ -90,9 +91,13 @@ private:
     // The record the pass visits next; RemoveTimer and AddTimer keep it right.
     TimerRecord* walkNext_ = nullptr;
 
-    // Callback lock: guards callback_. Held around each OnTimer call.
+    // Callback lock: guards callback_. Held around each OnTimer call, inside
+    // the table lock; a pass keeps it from one call to the next while
+    // callbackWaiters_ is 0.
     os::CriticalSection callbackLock_;
     ITimerCallback* callback_ = nullptr;
+    // Threads in SetCallback or ClearCallback that have not entered the lock yet.
+    std::atomic<int> callbackWaiters_{0};
 
     std::atomic<bool> retired_{false};
 };

@@ -97,13 +97,8 @@ std::string JsonField(const std::string& line, const std::string& name) {
     return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-void ExpectExitMatchesSave(const ChildResult& result, const std::string& settingsFile) {
+void ExpectRunEndedAndSaved(const ChildResult& result, const std::string& settingsFile) {
     // Every test starts without the file: only the run can have written it.
-    if (fs::is_regular_file(settingsFile)) {
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-    } else {
-        // The settings-file facility may store nothing: then the run says so and fails.
-        EXPECT_EQ(result.exitCode, 1) << result.err;
-        EXPECT_TRUE(Contains(result.err, "settings not saved to " + settingsFile)) << result.err;
-    }
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(fs::is_regular_file(settingsFile)) << "the run did not save " << settingsFile;
 }

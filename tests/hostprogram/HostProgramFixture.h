@@ -48,6 +48,6 @@ std::string JsonField(const std::string& line, const std::string& name);
 
 // The run reports success exactly when it saved the settings file, which did
 // not exist before the run.
-void ExpectExitMatchesSave(const ChildResult& result, const std::string& settingsFile);
+void ExpectRunEndedAndSaved(const ChildResult& result, const std::string& settingsFile);
 
 #endif

@@ -41,7 +41,7 @@ TEST_P(StopSignalTest, InTheMiddleOfTheRunEndsItCleanly) {
         EXPECT_TRUE(InOrder(result.out, {"run: ended early by ", "timer: stopped and removed"}));
     }
     // Ended by its own hand, not by the signal.
-    ExpectExitMatchesSave(result, SettingsFile());
+    ExpectRunEndedAndSaved(result, SettingsFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest,

@@ -88,7 +88,7 @@ TEST_F(HostProgramTest, UserAgentComesUpOnTheNextPortWhenTheBasePortIsHeld) {
 
     const ChildResult result = child->Wait(60000);
     EXPECT_TRUE(InOrder(result.out, {"user agent: started", "run: ended", "user agent: stopped", "service: released"}));
-    ExpectExitMatchesSave(result, SettingsFile());
+    ExpectRunEndedAndSaved(result, SettingsFile());
     // Stopped with the program: the port is free again.
     os::BoundSocket after;
     EXPECT_TRUE(after.Bind(os::Transport::kUdp, base + 1));

@@ -39,7 +39,7 @@ TEST_F(HostProgramTest, ShortRunTakesEveryStepOnOneLineInOrder) {
         EXPECT_TRUE(Contains(result.out, "timer: no timer service (GetTimerService returned null)")) << result.out;
         EXPECT_EQ(reports, 0);
     }
-    ExpectExitMatchesSave(result, SettingsFile());
+    ExpectRunEndedAndSaved(result, SettingsFile());
     if (result.exitCode == 0) {
         EXPECT_TRUE(
             InOrder(result.out, {"run: ended after ", "settings: saved to " + SettingsFile(), "service: released"}));
@@ -78,14 +78,14 @@ TEST_F(HostProgramTest, JsonGivesOneObjectPerEventWithReportsInSequence) {
         EXPECT_TRUE(InOrder(sequence, {"run_end", "timer_stop", "ua_stop"}));
         EXPECT_GE(lastTotal, 3) << "reports over one second of a 100 ms timer";
     }
-    ExpectExitMatchesSave(result, SettingsFile());
+    ExpectRunEndedAndSaved(result, SettingsFile());
 }
 
 TEST_F(HostProgramTest, QuietPrintsOnlyTheReports) {
     const ChildResult result = Run({"--quiet", "--seconds", "1", "--interval", "100", "--settings", SettingsFile()});
 
     for (const std::string& line : Lines(result.out)) EXPECT_EQ(line.rfind("report: ", 0), 0u) << line;
-    ExpectExitMatchesSave(result, SettingsFile());
+    ExpectRunEndedAndSaved(result, SettingsFile());
 }
 
 TEST_F(HostProgramTest, SettingsChangedOnTheCommandLineAreSavedAtTheEnd) {
@@ -96,7 +96,7 @@ TEST_F(HostProgramTest, SettingsChangedOnTheCommandLineAreSavedAtTheEnd) {
                                   "settings: Language=english SIPLocalPort=5071 RTPLocalPortBase=11000 "
                                   "EnableEncrypt=0 EnableIPv6=1",
                                   "user agent: "}));
-    ExpectExitMatchesSave(run, SettingsFile());
+    ExpectRunEndedAndSaved(run, SettingsFile());
     if (run.exitCode != 0) return;  // nothing saved to read back
 
     const ChildResult shown = Run({"--show", "--settings", SettingsFile()});
@@ -162,7 +162,7 @@ TEST_P(UaStartFailureTest, IsToldInTheChosenLanguageAndTheRunGoesOn) {
         << result.out;
     EXPECT_TRUE(InOrder(result.out, {"user agent: not started", "timer: ", "run: ended", "user agent: was not started",
                                      "service: released"}));
-    ExpectExitMatchesSave(result, SettingsFile());
+    ExpectRunEndedAndSaved(result, SettingsFile());
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UaStartFailureTest,

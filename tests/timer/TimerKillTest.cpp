@@ -13,6 +13,7 @@
 #include "ITimerService.h"
 #include "TimerRecorder.h"
 #include "TimerThread.h"
+#include "os/Tick.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
 
@@ -110,7 +111,9 @@ TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
     TimerRecorder recorder;
     recorder.action = [&](int) {
         blocking = true;
-        WaitFor([&] { return goOn.load(); }, milliseconds(20000));
+        // A bare system sleep: Windows terminates the thread here, and it must
+        // not hold a lock of the C++ runtime then (as its sleep_for may).
+        for (int waited = 0; !goOn.load() && waited < 20000; ++waited) os::SleepMs(1);
         cameBack = true;
     };
     ASSERT_EQ(timer->SetCallback(&recorder), 0);

@@ -3,9 +3,12 @@
 // during a pass. The test drives each pass itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "AllocationFailure.h"
@@ -247,6 +250,35 @@ TEST_F(TimerTableTest, CallbackIsSetReplacedAndCleared) {
 
     ASSERT_EQ(table.SetCallback(&callback), 0);
     EXPECT_EQ(Pass(), (std::vector<Report>{{3, id}})) << "the periods run meanwhile count";
+}
+
+// A host thread replaces the callback while a pass on another thread reports
+// many timers, keeping the callback lock from one call to the next: the
+// replacement waits for the call in progress, the replaced callback is never
+// called once it has returned, and every timer is reported once, to one or the
+// other. (Which one gets how many depends on the scheduler: not asserted.)
+TEST_F(TimerTableTest, ACallbackReplacedDuringAPassIsNotCalledOnceTheReplacementReturned) {
+    constexpr int kTimers = 20;
+    for (int i = 0; i < kTimers; ++i) Running(0, 100);
+    std::atomic<bool> calling{false};
+    std::atomic<bool> replaced{false};
+    std::atomic<int> callsAfterReplaced{0};
+    callback.action = [&](int) {
+        if (replaced) ++callsAfterReplaced;
+        calling = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    RecordingCallback replacement;
+
+    std::thread pass([&] { table.RunPass(0); });
+    while (!calling) std::this_thread::yield();
+    EXPECT_EQ(table.SetCallback(&replacement), 0);
+    replaced = true;
+    pass.join();
+
+    EXPECT_EQ(callsAfterReplaced, 0);
+    EXPECT_GE(callback.reports.size(), 1u);
+    EXPECT_EQ(callback.reports.size() + replacement.reports.size(), static_cast<std::size_t>(kTimers));
 }
 
 // All six operations from inside OnTimer: the locks are re-entrant, and the

@@ -1,6 +1,6 @@
-// Unloading the component while its user agent runs. On Windows the stop runs
-// inside DllMain, under the loader lock: the stack and the pump wait for their
-// threads' bodies to return, not for the threads to end (which needs the lock).
+// Unloading the component while its user agent runs. On Windows the unload
+// runs inside DllMain, under the loader lock: the stack and the pump must stop
+// their threads there without waiting for them to end, or this hangs.
 #include <gtest/gtest.h>
 
 #include "ComponentFolder.h"

@@ -1,6 +1,7 @@
 // Where the settings file is, and whether the run can read and write it. The
-// component's file operations report neither a missing nor an unwritable file,
-// so the program finds out before it takes the service.
+// component reads a missing or unreadable file as one without keys, and a
+// failed save shows only at the end of the run, so the program finds out
+// before it takes the service and starts anything.
 #ifndef BASEMGR_HOST_SETTINGSFILE_H
 #define BASEMGR_HOST_SETTINGSFILE_H
 

@@ -20,9 +20,11 @@ public:
     virtual void Release() = 0;
     // Starts the thread. 0 started, 1 already running, -1 no thread.
     virtual int StartPump() = 0;
-    // Lets the work item in progress finish, stops the thread and waits for
-    // it; queued work stays for a later StartPump. 0 stopped, 1 not running,
-    // -1 when called from a work item (it cannot wait for itself).
+    // Lets the work item in progress finish and stops the thread, returning
+    // once the thread has left the service (not waiting for the thread's end,
+    // so it may be called while a library unloads); queued work stays for a
+    // later StartPump. 0 stopped, 1 not running, -1 when called from a work
+    // item (it cannot wait for itself).
     virtual int StopPump() = 0;
 
 protected:

@@ -1,5 +1,5 @@
 // Socket start-up and clean-up (Winsock on Windows; nothing to do on POSIX,
-// but the calls are counted the same way so both behave alike).
+// where the calls exist so that both systems run the same sequence).
 #ifndef OS_SOCKETS_H
 #define OS_SOCKETS_H
 

@@ -1,0 +1,188 @@
+// SaveSettings and LoadSettings against the limit: one atomic replace of a
+// file of the same size (the OS layer's: write, flush to disk, rename, flush
+// the folder) and one read of it. Each SetValue of the settings file reads the
+// file, edits its line and replaces the file when the value changed, so a save
+// costs one read per key and one replace per changed key; a load reads the file
+// once per key.
+//
+// Wall time: the flushes wait for the disk. The files live in a folder of
+// their own under the system's temporary folder (TMPDIR).
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "BenchSuites.h"
+#include "ComparisonTable.h"
+#include "IBaseMgrService.h"
+#include "IBaseMgrSettings.h"
+#include "os/WholeFile.h"
+
+extern "C" IBaseMgrService* GetBaseMgrService();
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("basemgr-bench-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string File(const char* name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+ScratchFolder& Scratch() {
+    static ScratchFolder folder;
+    return folder;
+}
+
+// The service's settings object, for one benchmark.
+class Settings {
+public:
+    Settings() : service_(GetBaseMgrService()), settings_(service_->GetSettings()) {}
+    ~Settings() { service_->Release(); }
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+    IBaseMgrSettings* operator->() const { return settings_; }
+
+private:
+    IBaseMgrService* service_;
+    IBaseMgrSettings* settings_;
+};
+
+// A settings file as SaveSettings leaves it.
+std::string SavedFile() {
+    const std::string path = Scratch().File("saved.ini");
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    Settings settings;
+    settings->SaveSettings(path.c_str());
+    std::string bytes;
+    os::ReadWholeFile(path, bytes);
+    return bytes;
+}
+
+// Each iteration times our operation, then the reference right after it, so
+// both meet the same state of a shared disk; the figures are their medians.
+template <typename Prepare, typename Ours, typename Reference>
+void Paired(benchmark::State& state, Prepare prepare, Ours ours, Reference reference) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> oursNs;
+    std::vector<double> referenceNs;
+    for (auto _ : state) {
+        prepare();
+        const Clock::time_point start = Clock::now();
+        ours();
+        const Clock::time_point middle = Clock::now();
+        reference();
+        const Clock::time_point end = Clock::now();
+        const double oursTook = std::chrono::duration<double, std::nano>(middle - start).count();
+        const double referenceTook = std::chrono::duration<double, std::nano>(end - middle).count();
+        oursNs.push_back(oursTook);
+        referenceNs.push_back(referenceTook);
+        state.SetIterationTime((oursTook + referenceTook) / 1e9);
+    }
+    state.counters["ours_ns"] = Median(oursNs);
+    state.counters["reference_ns"] = Median(referenceNs);
+}
+
+void Nothing() {}
+
+// The reference file, with the bytes that SaveSettings leaves.
+struct Reference {
+    std::string path = Scratch().File("reference.ini");
+    std::string bytes = SavedFile();
+    Reference() { os::ReplaceWholeFile(path, bytes); }
+    void Replace() const { benchmark::DoNotOptimize(os::ReplaceWholeFile(path, bytes)); }
+    void Read() const {
+        std::string read;
+        benchmark::DoNotOptimize(os::ReadWholeFile(path, read));
+    }
+};
+
+void SaveToNewFile(benchmark::State& state) {
+    const Reference reference;
+    const std::string path = Scratch().File("new.ini");
+    Settings settings;
+    Paired(
+        state,
+        [&] {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        },
+        [&] { benchmark::DoNotOptimize(settings->SaveSettings(path.c_str())); }, [&] { reference.Replace(); });
+}
+
+void SaveOneChanged(benchmark::State& state) {
+    const Reference reference;
+    const std::string path = Scratch().File("changed.ini");
+    Settings settings;
+    settings->SaveSettings(path.c_str());
+    int port = 5060;
+    Paired(
+        state, [&] { settings->SetSIPLocalPort(port ^= 1); },
+        [&] { benchmark::DoNotOptimize(settings->SaveSettings(path.c_str())); }, [&] { reference.Replace(); });
+}
+
+void SaveUnchanged(benchmark::State& state) {
+    const Reference reference;
+    const std::string path = Scratch().File("unchanged.ini");
+    Settings settings;
+    settings->SaveSettings(path.c_str());
+    Paired(
+        state, &Nothing, [&] { benchmark::DoNotOptimize(settings->SaveSettings(path.c_str())); },
+        [&] { reference.Read(); });
+}
+
+void Load(benchmark::State& state) {
+    const Reference reference;
+    const std::string path = Scratch().File("load.ini");
+    Settings settings;
+    settings->SaveSettings(path.c_str());
+    Paired(
+        state, &Nothing, [&] { benchmark::DoNotOptimize(settings->LoadSettings(path.c_str())); },
+        [&] { reference.Read(); });
+}
+
+}  // namespace
+
+void RegisterSettingsFileBenchmarks() {
+    struct Case {
+        const char* name;
+        void (*body)(benchmark::State&);
+        const char* operation;
+        const char* reference;
+    };
+    const char kOneReplace[] = "one atomic replace (write, fsync, rename, fsync folder)";
+    const Case cases[] = {
+        {"settingsfile.save_new", &SaveToNewFile, "SaveSettings, new file: 5 keys written", kOneReplace},
+        {"settingsfile.save_one_changed", &SaveOneChanged, "SaveSettings, 1 value changed", kOneReplace},
+        {"settingsfile.save_unchanged", &SaveUnchanged, "SaveSettings, nothing changed", "one read"},
+        {"settingsfile.load", &Load, "LoadSettings", "one read"},
+    };
+    for (const Case& each : cases) {
+        benchmark::RegisterBenchmark(each.name, each.body)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+        ComparisonTable::Instance().AddRow({"Settings file, against one replace or one read of a file of the same size",
+                                            each.operation,
+                                            {each.name, "ours_ns"},
+                                            each.reference,
+                                            {each.name, "reference_ns"},
+                                            Unit::kNanoseconds,
+                                            0});
+    }
+}

@@ -1,0 +1,116 @@
+// A StartUA + StopUA cycle when the first 100 candidates of the SIP port search
+// are taken, against the same cycle when the first candidate is free, and the
+// search alone against the cycle it is part of. Each iteration times all three
+// in turn, so they meet the same state of the machine; the figures are medians.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSuites.h"
+#include "ComparisonTable.h"
+#include "IBaseMgrService.h"
+#include "IBaseMgrSettings.h"
+#include "PortFinder.h"
+#include "os/BoundSocket.h"
+
+extern "C" IBaseMgrService* GetBaseMgrService();
+
+namespace {
+
+constexpr int kTakenPorts = 100;
+constexpr int kSipSearchCount = 500;  // as StartUA searches
+// Ports the suite uses from a block's first port: the taken ones, the free
+// candidate after them, and the free base of the reference cycle.
+constexpr int kBlockSize = 2 * kTakenPorts + 10;
+constexpr int kFreeBaseOffset = kTakenPorts + 10;
+
+bool BlockIsFree(int first) {
+    for (int port = first; port < first + kBlockSize; ++port) {
+        os::BoundSocket udp;
+        os::BoundSocket tcp;
+        if (!udp.Bind(os::Transport::kUdp, port) || !tcp.Bind(os::Transport::kTcp, port)) return false;
+    }
+    return true;
+}
+
+// The first block of free ports from 40000 up, in steps of 1000; 0 when none.
+int FreeBlock() {
+    for (int first = 40000; first + kBlockSize <= 65000; first += 1000)
+        if (BlockIsFree(first)) return first;
+    return 0;
+}
+
+double NanosecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+void StartStopCycle(benchmark::State& state) {
+    const int first = FreeBlock();
+    if (first == 0) {
+        state.SkipWithError("no block of free ports from 40000 up");
+        return;
+    }
+    // Taken by UDP sockets held here: each candidate fails at its first probe.
+    std::vector<std::unique_ptr<os::BoundSocket>> taken;
+    for (int port = first; port < first + kTakenPorts; ++port) {
+        taken.push_back(std::make_unique<os::BoundSocket>());
+        if (!taken.back()->Bind(os::Transport::kUdp, port)) {
+            state.SkipWithError("a port of the block was taken meanwhile");
+            return;
+        }
+    }
+
+    IBaseMgrService* service = GetBaseMgrService();
+    IBaseMgrSettings* settings = service->GetSettings();
+    // One cycle from the SIP base port given; its wall time, or -1 when StartUA failed.
+    const auto cycle = [&](int sipBase) {
+        settings->SetSIPLocalPort(sipBase);
+        const auto start = std::chrono::steady_clock::now();
+        const int started = service->StartUA();
+        service->StopUA();
+        return started == 0 ? NanosecondsSince(start) : -1.0;
+    };
+
+    std::vector<double> searchNs;
+    std::vector<double> takenNs;
+    std::vector<double> freeNs;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int port = 0;
+        const int found = findUsablePort(first, kSipSearchCount, port);
+        const double search = NanosecondsSince(start);
+        if (found != 0 || port != first + kTakenPorts) {
+            state.SkipWithError("the search did not find the first free port after the taken ones");
+            break;
+        }
+        const double withTaken = cycle(first);
+        const double withFree = cycle(first + kFreeBaseOffset);
+        if (withTaken < 0 || withFree < 0) {
+            state.SkipWithError("StartUA failed (the media ports from 10500 may be taken)");
+            break;
+        }
+        searchNs.push_back(search);
+        takenNs.push_back(withTaken);
+        freeNs.push_back(withFree);
+        state.SetIterationTime((search + withTaken + withFree) / 1e9);
+    }
+    service->Release();
+    if (searchNs.empty()) return;
+    state.counters["search_ns"] = Median(searchNs);
+    state.counters["cycle_taken_ns"] = Median(takenNs);
+    state.counters["cycle_free_ns"] = Median(freeNs);
+}
+
+}  // namespace
+
+void RegisterUserAgentBenchmarks() {
+    const char kName[] = "useragent.start_stop";
+    benchmark::RegisterBenchmark(kName, &StartStopCycle)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+    const char kGroup[] = "User agent start and stop";
+    ComparisonTable& table = ComparisonTable::Instance();
+    table.AddRow({kGroup, "StartUA+StopUA, first 100 SIP port candidates taken", {kName, "cycle_taken_ns"},
+                  "StartUA+StopUA, first candidate free", {kName, "cycle_free_ns"}, Unit::kNanoseconds, 0});
+    table.AddRow({kGroup, "SIP port search past 100 taken candidates (findUsablePort)", {kName, "search_ns"},
+                  "the StartUA+StopUA cycle it is part of", {kName, "cycle_taken_ns"}, Unit::kNanoseconds, 0});
+}
