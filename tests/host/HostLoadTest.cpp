@@ -7,39 +7,16 @@
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 #include "Settings.h"
-#include "os/Module.h"
+#include "LoadedComponent.h"
 
 namespace {
 
-void Anchor() {}
-
-class LoadedComponent {
-public:
-    LoadedComponent() {
-        const std::string path = os::ModuleFolderOf(reinterpret_cast<const void*>(&Anchor)) +
-                                 os::PlatformLibraryName("BaseMgrService.dll");
-        module_ = os::LoadLibraryByPath(path.c_str());
-        if (module_ != nullptr)
-            get_ = reinterpret_cast<GetBaseMgrServiceFn>(os::FindExport(module_, "GetBaseMgrService"));
-    }
-    ~LoadedComponent() { Unload(); }
-    void Unload() {
-        os::FreeLibraryHandle(module_);
-        module_ = nullptr;
-        get_ = nullptr;
-    }
-    GetBaseMgrServiceFn get() const { return get_; }
-
-private:
-    os::ModuleHandle module_ = nullptr;
-    GetBaseMgrServiceFn get_ = nullptr;
-};
 
 TEST(HostLoad, ExportFoundByNameHandsOutOneCountedObject) {
     LoadedComponent component;
-    ASSERT_NE(component.get(), nullptr);
-    IBaseMgrService* first = component.get()();
-    IBaseMgrService* second = component.get()();
+    ASSERT_TRUE(component.Loaded());
+    IBaseMgrService* first = component.Get();
+    IBaseMgrService* second = component.Get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
 
@@ -57,8 +34,8 @@ TEST(HostLoad, ExportFoundByNameHandsOutOneCountedObject) {
 
 TEST(HostLoad, UnloadWithReferencesHeldDestroysTheObjectOnce) {
     LoadedComponent component;
-    ASSERT_NE(component.get(), nullptr);
-    IBaseMgrService* service = component.get()();
+    ASSERT_TRUE(component.Loaded());
+    IBaseMgrService* service = component.Get();
     service->AddRef();
     service->GetSettings()->SetSIPLocalPort(6200);
     service->GetSettings()->SetLanguage(0);
@@ -70,7 +47,7 @@ TEST(HostLoad, UnloadWithReferencesHeldDestroysTheObjectOnce) {
 
     // Loaded again, the component starts from nothing.
     LoadedComponent again;
-    IBaseMgrService* fresh = again.get()();
+    IBaseMgrService* fresh = again.Get();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->GetSettings()->GetLanguage(), 1);
     fresh->Release();

@@ -11,36 +11,18 @@
 #include "IBaseMgrService.h"
 #include "ITimerService.h"
 #include "TimerRecorder.h"
-#include "os/Module.h"
+#include "LoadedComponent.h"
 
 namespace {
 
-void Anchor() {}
-
-class LoadedComponent {
-public:
-    LoadedComponent() {
-        const std::string path = os::ModuleFolderOf(reinterpret_cast<const void*>(&Anchor)) +
-                                 os::PlatformLibraryName("BaseMgrService.dll");
-        module_ = os::LoadLibraryByPath(path.c_str());
-        if (module_ != nullptr)
-            get_ = reinterpret_cast<GetBaseMgrServiceFn>(os::FindExport(module_, "GetBaseMgrService"));
-    }
-    ~LoadedComponent() { os::FreeLibraryHandle(module_); }
-    GetBaseMgrServiceFn get() const { return get_; }
-
-private:
-    os::ModuleHandle module_ = nullptr;
-    GetBaseMgrServiceFn get_ = nullptr;
-};
 
 // Intervals 100, 250 and 1000 ms: the first in every pass, the second in
 // every fifth, the third in every tenth, each on a pass where the other
 // multiples line up; totals grow with the tick.
 TEST(TimerHost, ReportsFollowThePassCounterAndTotalsTheTick) {
     LoadedComponent component;
-    ASSERT_NE(component.get(), nullptr);
-    IBaseMgrService* service = component.get()();
+    ASSERT_TRUE(component.Loaded());
+    IBaseMgrService* service = component.Get();
     ASSERT_NE(service, nullptr);
     ITimerService* timers = service->GetTimerService();
     ASSERT_NE(timers, nullptr);

@@ -1,7 +1,7 @@
 // The component loaded by path from the test program's folder, as a host
 // loads it, and unloaded at will.
-#ifndef TESTS_RELIABILITY_LOADEDCOMPONENT_H
-#define TESTS_RELIABILITY_LOADEDCOMPONENT_H
+#ifndef TESTS_LOADEDCOMPONENT_H
+#define TESTS_LOADEDCOMPONENT_H
 
 #include <string>
 
