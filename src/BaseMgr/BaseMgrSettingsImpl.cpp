@@ -25,11 +25,6 @@ constexpr int kDefaultRtpPortBase = 10500;
 constexpr int kDefaultEncrypt = 1;
 constexpr int kDefaultIPv6 = 1;
 
-void TraceNoSettingFile() {
-    BASEMGR_TRACE(0, "SettingFileService",
-                  "Can not get settings inferface: make sure SettingFileService.dll is exist!");
-}
-
 }  // namespace
 
 CBaseMgrSettingsImpl* CBaseMgrSettingsImpl::instance() {
@@ -61,13 +56,16 @@ int CBaseMgrSettingsImpl::ResetSettings() {
     return 0;
 }
 
-int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
-    if (fileName == nullptr) return -1;
+bool CBaseMgrSettingsImpl::ObtainSettingFile() {
+    // Obtained anew for each save and load; null is kept too.
     settingFile_ = CSettingFileImpl::instance();
-    if (settingFile_ == nullptr) {
-        TraceNoSettingFile();
-        return -1;
-    }
+    if (settingFile_ != nullptr) return true;
+    BASEMGR_TRACE(0, "SettingFileService", "Can not get settings inferface: make sure SettingFileService.dll is exist!");
+    return false;
+}
+
+int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
+    if (fileName == nullptr || !ObtainSettingFile()) return -1;
     try {
         settingFile_->SetFileName(fileName);
         // Every key is visited even after a failure; the result tells whether
@@ -85,12 +83,7 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
 }
 
 int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
-    if (fileName == nullptr) return -1;
-    settingFile_ = CSettingFileImpl::instance();
-    if (settingFile_ == nullptr) {
-        TraceNoSettingFile();
-        return -1;
-    }
+    if (fileName == nullptr || !ObtainSettingFile()) return -1;
     try {
         settingFile_->SetFileName(fileName);
         std::string text;

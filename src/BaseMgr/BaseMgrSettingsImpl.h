@@ -35,6 +35,10 @@ protected:
 private:
     CBaseMgrSettingsImpl() = default;
 
+    // Stores the settings-file facility in settingFile_; false, with its trace
+    // line, when the facility is missing.
+    bool ObtainSettingFile();
+
     // The facility of the last save or load (null included); never deleted here.
     CSettingFileImpl* settingFile_ = nullptr;
     int enableIPv6_ = 0;
