@@ -28,6 +28,7 @@
 #include "IniDocument.h"
 #include "LoadedComponent.h"
 #include "ProcessCounts.h"
+#include "ReportCounter.h"
 #include "SipStack.h"
 #include "TraceRecorder.h"
 #include "os/BoundSocket.h"
@@ -54,25 +55,6 @@ std::size_t Sweep(const char* operation, const std::function<bool(std::size_t)>&
     EXPECT_LT(n, kMostAllocations) << operation << " never ran without a failure";
     std::printf("allocation sweep: %s failed at each of its %zu allocations\n", operation, n);
     return n;
-}
-
-class ReportCounter : public ITimerCallback {
-public:
-    virtual ~ReportCounter() = default;
-    int OnTimer(int /*total*/, int /*id*/) override {
-        ++reports;
-        return 0;
-    }
-    std::atomic<int> reports{0};
-};
-
-bool Reported(ReportCounter& counter, milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (counter.reports.load() == 0) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(milliseconds(2));
-    }
-    return true;
 }
 
 std::string ReadBytes(const std::string& path) {

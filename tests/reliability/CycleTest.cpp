@@ -14,6 +14,7 @@
 #include "ITimerService.h"
 #include "IBaseMgrSettings.h"
 #include "ProcessCounts.h"
+#include "ReportCounter.h"
 #include "SipStack.h"
 #include "os/BoundSocket.h"
 
@@ -26,16 +27,6 @@ using std::chrono::milliseconds;
 constexpr int kTimerCycles = 200;
 constexpr int kReportedEvery = 20;  // cycles that also wait for a report
 constexpr int kUserAgentCycles = 100;
-
-class ReportCounter : public ITimerCallback {
-public:
-    virtual ~ReportCounter() = default;
-    int OnTimer(int /*total*/, int /*id*/) override {
-        ++reports;
-        return 0;
-    }
-    std::atomic<int> reports{0};
-};
 
 // Each release waits for the thread's 100 ms sleep to end, so this takes
 // about 20 s; the reported cycles prove that each new thread really runs.
@@ -56,10 +47,7 @@ TEST(Cycles, TwoHundredTimerServiceCyclesGiveBackEveryThreadAndDescriptor) {
         // The thread of the cycle before is gone (it may stay listed a moment).
         ASSERT_TRUE(CountsSettleAt(INT_MAX, threads + 1, milliseconds(2000))) << "cycle " << cycle;
         if (cycle % kReportedEvery == 0) {
-            const auto end = std::chrono::steady_clock::now() + milliseconds(3000);
-            while (callback.reports.load() == 0 && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(milliseconds(2));
-            if (callback.reports.load() > 0) ++reportedCycles;
+            if (Reported(callback, milliseconds(3000))) ++reportedCycles;
         }
         ASSERT_EQ(service->ReleaseTimerService(), 0);
     }

@@ -47,16 +47,6 @@ std::string ModuleFolderOf(const void* address) {
 
 ModuleHandle LoadLibraryByPath(const char* path) { return dlopen(path, RTLD_NOW | RTLD_LOCAL); }
 
-ModuleHandle LoadSiblingLibrary(const char* dllName, const void* addressInCaller) {
-    try {
-        const std::string folder = ModuleFolderOf(addressInCaller);
-        if (folder.empty()) return nullptr;
-        return LoadLibraryByPath((folder + PlatformLibraryName(dllName)).c_str());
-    } catch (...) {
-        return nullptr;  // out of memory building the path
-    }
-}
-
 void* FindExport(ModuleHandle module, const char* name) {
     if (module == nullptr) return nullptr;
     return dlsym(module, name);

@@ -36,16 +36,6 @@ ModuleHandle LoadLibraryByPath(const char* path) {
     return LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
 }
 
-ModuleHandle LoadSiblingLibrary(const char* dllName, const void* addressInCaller) {
-    try {
-        const std::string folder = ModuleFolderOf(addressInCaller);
-        if (folder.empty()) return nullptr;
-        return LoadLibraryByPath((folder + PlatformLibraryName(dllName)).c_str());
-    } catch (...) {
-        return nullptr;  // out of memory building the path
-    }
-}
-
 void* FindExport(ModuleHandle module, const char* name) {
     if (module == nullptr) return nullptr;
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
