@@ -27,6 +27,11 @@ bool StillNamedBy(int fd, const std::string& path) {
 
 FileLock::Result FileLock::Acquire(const std::string& lockPath, unsigned timeoutMs) {
     Release();
+    try {
+        path_ = lockPath;  // before the lock is taken: nothing may fail once it is held
+    } catch (...) {
+        return Result::kUnavailable;
+    }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
@@ -42,13 +47,6 @@ FileLock::Result FileLock::Acquire(const std::string& lockPath, unsigned timeout
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             if (StillNamedBy(fd, lockPath)) {
                 handle_ = fd;
-                try {
-                    path_ = lockPath;
-                } catch (...) {
-                    close(fd);
-                    handle_ = -1;
-                    return Result::kUnavailable;
-                }
                 return Result::kAcquired;
             }
             close(fd);

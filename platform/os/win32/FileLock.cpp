@@ -11,7 +11,11 @@ namespace os {
 FileLock::Result FileLock::Acquire(const std::string& lockPath, unsigned timeoutMs) {
     Release();
     OwnerOnlySecurity ownerOnly;
-    if (!ownerOnly.Build()) return Result::kUnavailable;
+    try {
+        if (!ownerOnly.Build()) return Result::kUnavailable;
+    } catch (const std::bad_alloc&) {
+        return Result::kUnavailable;
+    }
     SECURITY_ATTRIBUTES security{};
     security.nLength = sizeof security;
     security.lpSecurityDescriptor = ownerOnly.Get();
