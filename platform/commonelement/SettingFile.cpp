@@ -2,6 +2,7 @@
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "IniDocument.h"
 #include "os/FileLock.h"
@@ -20,13 +21,18 @@ const char kLockSuffix[] = ".lock";
 }  // namespace
 
 struct CSettingFileImpl::Batch {
+    struct Edit {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+
     BatchMode mode = BatchMode::kRead;
-    std::string target;  // the file that a write replaces: where the links lead
-    os::FileLock lock;
-    bool mayWrite = false;  // the lock is held
-    bool intact = false;    // the snapshot was read (or the file is missing) and no edit of it broke off
+    bool intact = false;  // the snapshot was read (or the file is missing) and no edit of it broke off
     bool changed = false;
     IniDocument snapshot{std::string()};
+    // The writes, in order, to be made again on the file as it is at the end.
+    std::vector<Edit> edits;
 };
 
 CSettingFileImpl* CSettingFileImpl::instance() {
@@ -66,27 +72,10 @@ bool CSettingFileImpl::BeginBatch(BatchMode mode) {
     try {
         batch_ = new Batch();
         batch_->mode = mode;
+        // No file lock yet: the snapshot serves the batch's reads, and only a
+        // batch that changes something needs the lock, at its end.
         std::string bytes;
-        os::FileReadResult read = os::FileReadResult::kFailed;
-        if (mode == BatchMode::kRead) {
-            read = os::ReadWholeFile(fileName_, bytes);
-        } else {
-            if (!os::ResolveLinkTarget(fileName_, batch_->target)) {
-                FinishBatch();
-                return false;
-            }
-            switch (batch_->lock.Acquire(batch_->target + kLockSuffix, kLockWaitMs)) {
-                case os::FileLock::Result::kAcquired: batch_->mayWrite = true; break;
-                case os::FileLock::Result::kBusy: FinishBatch(); return false;
-                case os::FileLock::Result::kUnavailable:
-                    // No lock file in a folder we may not write to (or that is
-                    // missing): nothing can be replaced there either, but a
-                    // batch that changes nothing still succeeds.
-                    break;
-            }
-            read = os::ReadWholeFile(batch_->target, bytes);
-        }
-        batch_->intact = read != os::FileReadResult::kFailed;
+        batch_->intact = os::ReadWholeFile(fileName_, bytes) != os::FileReadResult::kFailed;
         batch_->snapshot = IniDocument(std::move(bytes));
         return true;
     } catch (...) {
@@ -100,13 +89,35 @@ bool CSettingFileImpl::EndBatch() {
     if (batch_ == nullptr) return false;
     bool ok = batch_->intact;
     try {
-        if (ok && batch_->changed)
-            ok = batch_->mayWrite && os::ReplaceWholeFile(batch_->target, batch_->snapshot.Bytes());
+        if (ok && batch_->changed) ok = WriteEdits();
     } catch (...) {
         ok = false;  // out of memory before the replace: the file is as it was
     }
     FinishBatch();
     return ok;
+}
+
+bool CSettingFileImpl::WriteEdits() {
+    // Where the links lead, so that they stay links and the lock file lies
+    // beside the file that is replaced.
+    std::string target;
+    if (!os::ResolveLinkTarget(fileName_, target)) return false;
+    os::FileLock writers;
+    if (writers.Acquire(target + kLockSuffix, kLockWaitMs) != os::FileLock::Result::kAcquired) return false;
+    // Read again under the lock and the batch's writes made on what is there
+    // now, so that what others wrote since the snapshot stays.
+    std::string bytes;
+    if (os::ReadWholeFile(target, bytes) == os::FileReadResult::kFailed) return false;
+    IniDocument current(std::move(bytes));
+    bool changed = false;
+    for (const Batch::Edit& edit : batch_->edits) {
+        switch (current.Set(edit.section, edit.key, edit.value)) {
+            case IniDocument::SetResult::kRefused: return false;
+            case IniDocument::SetResult::kUnchanged: break;
+            case IniDocument::SetResult::kChanged: changed = true; break;
+        }
+    }
+    return !changed || os::ReplaceWholeFile(target, current.Bytes());
 }
 
 void CSettingFileImpl::CancelBatch() {
@@ -122,8 +133,9 @@ void CSettingFileImpl::FinishBatch() {
 
 bool CSettingFileImpl::SetInBatch(const std::string& section, const std::string& key, const std::string& value) {
     if (batch_->mode != BatchMode::kWrite || !batch_->intact) return false;
+    batch_->edits.push_back(Batch::Edit{section, key, value});
     switch (batch_->snapshot.Set(section, key, value)) {
-        case IniDocument::SetResult::kRefused: return false;
+        case IniDocument::SetResult::kRefused: batch_->edits.pop_back(); return false;
         case IniDocument::SetResult::kUnchanged: return true;
         case IniDocument::SetResult::kChanged: batch_->changed = true; return true;
     }

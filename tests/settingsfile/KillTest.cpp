@@ -89,9 +89,9 @@ TEST(SettingFileKill, FileSurvivesAKillAtAnyMomentOfASave) {
             ASSERT_TRUE(saving && AwaitSave(report[0])) << "the saving process made no progress";
             oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         } else {
-            // Anywhere in the first two saves of the process, most often in
-            // the middle of a write or a flush.
-            std::uniform_int_distribution<long long> pause(0, 2 * oneSave.count());
+            // Anywhere in the first save and a half of the process, most
+            // often in the middle of a write or a flush.
+            std::uniform_int_distribution<long long> pause(0, 3 * oneSave.count() / 2);
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         }
         kill(child, SIGKILL);

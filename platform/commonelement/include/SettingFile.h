@@ -9,14 +9,15 @@
 // A missing file reads as empty and is not created by a read. A new file is
 // readable and writable by its owner only.
 //
-// Batches: between BeginBatch and EndBatch every call works on one snapshot
-// of the file, read once at the start; the writes of a write batch reach the
-// file together in one replace at its end (none when nothing changed).
-// Outside a batch each call reads the file afresh, and each write is a batch
-// of its own.
+// Batches: between BeginBatch and EndBatch every read comes from one snapshot
+// of the file, read once at the start, and sees the batch's own writes; the
+// writes reach the file together in one replace at the end (none when
+// nothing changed). Outside a batch each call reads the file afresh, and each
+// write is a batch of its own.
 //
-// Writers lock: a write takes an exclusive advisory lock on "<file>.lock"
-// beside the file from before its read to after its replace, so two
+// Writers lock: a write batch that changed something takes an exclusive
+// advisory lock on "<file>.lock" beside the file, reads the file again, makes
+// its writes on what is there now and replaces it, then lets go, so two
 // processes writing one file never undo each other's changes. It waits at
 // most two seconds for another writer, then fails. Readers take no lock.
 //
@@ -37,8 +38,8 @@
 class COMMONELEMENT_API CSettingFileImpl {
 public:
     enum class BatchMode {
-        kRead,   // no lock; writes are refused
-        kWrite,  // the writers' lock held for the whole batch
+        kRead,  // no lock; writes are refused
+        kWrite,
     };
 
     // The process-wide object, created on first use; null when it cannot be made.
@@ -61,13 +62,14 @@ public:
     bool GetValue(const std::string& section, const std::string& key, std::string& value);
 
     // Starts a batch on the file named last. False, with no batch begun, when
-    // no file is named, a batch is already in progress, memory runs out, or
-    // (kWrite) the lock cannot be had. A file that cannot be read still
-    // begins a batch, in which every read and write fails.
+    // no file is named, a batch is already in progress or memory runs out. A
+    // file that cannot be read still begins a batch, in which every read and
+    // write fails.
     bool BeginBatch(BatchMode mode);
     // Ends the batch. A write batch with changes replaces the file once. True
-    // when the file holds every value stored in the batch; false when it
-    // could not be read or the replace failed (the file is then as it was).
+    // when the file holds every value stored in the batch; false, with the
+    // file as it was, when it could not be read, the lock could not be had
+    // or the replace failed.
     bool EndBatch();
     // Ends the batch without writing anything.
     void CancelBatch();
@@ -78,14 +80,17 @@ private:
     CSettingFileImpl();
     ~CSettingFileImpl();
 
-    // Stores the value in the batch's snapshot.
+    // Stores the value in the batch's snapshot and notes the write.
     bool SetInBatch(const std::string& section, const std::string& key, const std::string& value);
+    // Under the writers' lock: reads the file again, makes the batch's writes
+    // on it and replaces it when they change it. Throws bad_alloc only.
+    bool WriteEdits();
     // Lets the batch go and leaves lock_ as often as BeginBatch entered it.
     void FinishBatch();
 
     // Guards fileName_ and batch_ and every read or write of the file; held by
     // a batch's thread from BeginBatch to its end. Taken before the writers'
-    // file lock, never while another process-wide lock is held.
+    // file lock.
     os::CriticalSection lock_;
     std::string fileName_;
     Batch* batch_ = nullptr;
