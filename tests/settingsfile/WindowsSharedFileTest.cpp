@@ -12,7 +12,6 @@
 #include <windows.h>
 
 #include "BaseMgrSettingsImpl.h"
-#include "IniDocument.h"
 #include "TempFolder.h"
 
 namespace {
@@ -61,10 +60,11 @@ private:
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Read by Windows' own profile functions.
 std::string ValueIn(const std::string& path, const char* section, const char* key) {
-    std::string value = "<missing>";
-    IniDocument(ReadBytes(path)).Find(section, key, value);
-    return value;
+    char buffer[512] = {};
+    GetPrivateProfileStringA(section, key, "<missing>", buffer, sizeof buffer, path.c_str());
+    return buffer;
 }
 
 class WindowsSharedFileTest : public ::testing::Test {
@@ -126,17 +126,26 @@ TEST_F(WindowsSharedFileTest, ALoadAppliesFiveValuesOfOneVersion) {
     RecordProperty("loads", loads);
 }
 
-// Links need developer mode or a privilege on Windows; without them the test
-// says so and skips.
+bool IsLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Links need developer mode or a privilege on Windows, and Wine's
+// CreateSymbolicLink reports success without making one; without a link the
+// test says so and skips (the POSIX suite covers links under Linux).
 TEST_F(WindowsSharedFileTest, SaveThroughALinkOrAChainOfTwoReplacesTheTarget) {
     const std::string target = folder.File("client.ini");
     const std::string middle = folder.File("middle.ini");
     const std::string link = folder.File("link.ini");
     WriteBytes(target, "[Video]\r\nCodec=H264\r\n");
     constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
-    if (!CreateSymbolicLinkA(middle.c_str(), target.c_str(), kUnprivileged) ||
-        !CreateSymbolicLinkA(link.c_str(), middle.c_str(), kUnprivileged)) {
-        GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+    const bool made = CreateSymbolicLinkA(middle.c_str(), target.c_str(), kUnprivileged) &&
+                      CreateSymbolicLinkA(link.c_str(), middle.c_str(), kUnprivileged);
+    const DWORD error = GetLastError();
+    if (!made || !IsLink(link) || !IsLink(middle)) {
+        GTEST_SKIP() << "no symbolic link could be made here (CreateSymbolicLink " << (made ? "succeeded" : "failed")
+                     << ", error " << error << ")";
     }
     CBaseMgrSettingsImpl* settings = CBaseMgrSettingsImpl::instance();
     ASSERT_NE(settings, nullptr);
@@ -144,11 +153,7 @@ TEST_F(WindowsSharedFileTest, SaveThroughALinkOrAChainOfTwoReplacesTheTarget) {
     for (const std::string& name : {link, middle}) {
         settings->SetSIPLocalPort(++port);
         ASSERT_EQ(settings->SaveSettings(name.c_str()), 0) << name;
-        for (const std::string& each : {link, middle}) {
-            const DWORD attributes = GetFileAttributesA(each.c_str());
-            EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
-            EXPECT_TRUE(attributes & FILE_ATTRIBUTE_REPARSE_POINT) << each << " is a link no more";
-        }
+        for (const std::string& each : {link, middle}) EXPECT_TRUE(IsLink(each)) << each << " is a link no more";
         EXPECT_EQ(ValueIn(target, "BaseMgrSetting", "SIPLocalPort"), std::to_string(port)) << name;
         EXPECT_EQ(ValueIn(target, "Video", "Codec"), "H264");
     }

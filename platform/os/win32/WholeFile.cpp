@@ -49,6 +49,21 @@ bool WriteAll(HANDLE file, const std::string& contents) {
     return true;
 }
 
+// A file open in another process (a reader for a moment, a virus scanner)
+// cannot be replaced on Windows: such a refusal is tried again for a while.
+bool MoveOver(const std::string& from, const std::string& to) {
+    const ULONGLONG deadline = GetTickCount64() + 1000;
+    DWORD pause = 1;
+    for (;;) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || GetTickCount64() >= deadline)
+            return false;
+        Sleep(pause);
+        if (pause < 16) pause *= 2;
+    }
+}
+
 }  // namespace
 
 FileReadResult ReadWholeFile(const std::string& path, std::string& contents) {
@@ -103,7 +118,7 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
         if (file == INVALID_HANDLE_VALUE) return false;
         bool ok = WriteAll(file, contents) && FlushFileBuffers(file);
         ok = CloseHandle(file) && ok;
-        ok = ok && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        ok = ok && MoveOver(temporary, path);
         if (!ok) DeleteFileA(temporary.c_str());
         return ok;
     } catch (const std::bad_alloc&) {
