@@ -34,11 +34,12 @@ std::string Render(const std::string& other, const std::string (&values)[5]) {
     return text;
 }
 
-// Saves two sets of values by turns, and reports each finished save with one
-// byte on the pipe. The first set comes from a fresh settings object: a
+// Saves two sets of values by turns. Reports with one byte on the pipe that
+// it is about to save ('r'), then each finished save ('s'). The first set comes from a fresh settings object: a
 // language once Chinese stays Chinese in one object. Encryption is never
 // enabled, so its key holds 0 in both.
 [[noreturn]] void SaveForever(const std::string& path, int report) {
+    if (write(report, "r", 1) != 1) _exit(4);
     for (int i = 0;; ++i) {
         CBaseMgrSettingsImpl::destroy();
         CBaseMgrSettingsImpl* settings = CBaseMgrSettingsImpl::instance();
@@ -52,11 +53,11 @@ std::string Render(const std::string& other, const std::string (&values)[5]) {
     }
 }
 
-// Waits for the next finished save; false when none came in a long while.
-bool AwaitSave(int report) {
+// Waits for the next report; false when none came in a long while.
+bool AwaitReport(int report, char expected) {
     pollfd ready{report, POLLIN, 0};
     char byte = 0;
-    return poll(&ready, 1, 30000) == 1 && read(report, &byte, 1) == 1;
+    return poll(&ready, 1, 30000) == 1 && read(report, &byte, 1) == 1 && byte == expected;
 }
 
 TEST(SettingFileKill, FileSurvivesAKillAtAnyMomentOfASave) {
@@ -82,11 +83,12 @@ TEST(SettingFileKill, FileSurvivesAKillAtAnyMomentOfASave) {
             SaveForever(path, report[1]);
         }
         close(report[1]);
+        ASSERT_TRUE(AwaitReport(report[0], 'r')) << "the saving process did not start";
         if (round == 0) {
             // One save timed on this machine as it is loaded now.
-            const bool saving = AwaitSave(report[0]);
+            const bool saving = AwaitReport(report[0], 's');
             const auto started = std::chrono::steady_clock::now();
-            ASSERT_TRUE(saving && AwaitSave(report[0])) << "the saving process made no progress";
+            ASSERT_TRUE(saving && AwaitReport(report[0], 's')) << "the saving process made no progress";
             oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         } else {
             // Anywhere in the first save and a half of the process, most
