@@ -176,7 +176,10 @@ void RegisterSettingsFileBenchmarks() {
         {"settingsfile.load", &Load, "LoadSettings", "one read", 2},
     };
     for (const Case& each : cases) {
-        benchmark::RegisterBenchmark(each.name, each.body)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+        benchmark::RegisterBenchmark(each.name, each.body)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.5);
         ComparisonTable::Instance().AddRow({"Settings file, against one replace or one read of a file of the same size",
                                             each.operation,
                                             {each.name, "ours_ns"},

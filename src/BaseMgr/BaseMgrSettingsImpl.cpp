@@ -94,7 +94,8 @@ bool CBaseMgrSettingsImpl::ObtainSettingFile() {
     // Obtained anew for each save and load; null is kept too.
     settingFile_ = CSettingFileImpl::instance();
     if (settingFile_ != nullptr) return true;
-    BASEMGR_TRACE(0, "SettingFileService", "Can not get settings inferface: make sure SettingFileService.dll is exist!");
+    BASEMGR_TRACE(0, "SettingFileService",
+                  "Can not get settings inferface: make sure SettingFileService.dll is exist!");
     return false;
 }
 

@@ -70,7 +70,8 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& contents) {
     try {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return IsMissing(GetLastError()) ? FileReadResult::kMissing : FileReadResult::kFailed;
+        if (file == INVALID_HANDLE_VALUE)
+            return IsMissing(GetLastError()) ? FileReadResult::kMissing : FileReadResult::kFailed;
         std::string bytes;
         bool ok = GetFileType(file) == FILE_TYPE_DISK;
         char buffer[8192];
@@ -103,8 +104,9 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
             if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
             // Opened for writing only to ask whether we may: MoveFileEx would
             // otherwise replace a file that its access list keeps from us.
-            HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE probe =
+                CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (probe == INVALID_HANDLE_VALUE) return false;
             CloseHandle(probe);
             if (CopyAccessList(path, copied)) security.lpSecurityDescriptor = copied.data();
