@@ -126,7 +126,7 @@ void CSettingFileImpl::CancelBatch() {
 }
 
 void CSettingFileImpl::FinishBatch() {
-    delete batch_;  // lets go of the file lock
+    delete batch_;
     batch_ = nullptr;
     lock_.Leave();
 }
