@@ -20,11 +20,13 @@ namespace {
 
 const char* const kKeys[] = {"Language", "SIPLocalPort", "RTPLocalPortBase", "EnableEncrypt", "EnableIPv6"};
 
-// The shared part: large enough that writing it takes a while, so kills
-// land in the middle of writes as well as between them.
+// The shared part: some kilobytes, so that a write is more than one small
+// step; the flushes to disk make most of a save's time, so kills land in the
+// middle of writes as well as between them. (Small enough that a save parses
+// it quickly under the sanitizers too.)
 std::string OtherContent() {
     std::string text = "; shared with the rest of the client\r\n[Other]\r\n";
-    for (int i = 0; i < 2000; ++i) text += "Key" + std::to_string(i) + "=a value that others keep here\r\n";
+    for (int i = 0; i < 200; ++i) text += "Key" + std::to_string(i) + "=a value that others keep here\r\n";
     return text + "\r\n";
 }
 
