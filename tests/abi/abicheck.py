@@ -97,16 +97,20 @@ def dump_probe(headers, out, source=PROBE_SOURCE):
         dump_library(os.path.join(work, SONAME), os.path.abspath(headers), out)
 
 
-def slot_counts(abi_file):
-    """Slots of each interface in a description (destructors not counted)."""
-    counts = {}
+def slot_tables(abi_file):
+    """The operations of each interface in a description, by slot (destructors left out)."""
+    tables = {}
     for decl in ElementTree.parse(abi_file).iter("class-decl"):
         if decl.get("is-declaration-only") == "yes":
             continue
-        offsets = [int(member.get("vtable-offset")) for member in decl.findall("member-function")
-                   if member.get("vtable-offset") is not None]
-        counts[decl.get("name")] = max([o for o in offsets if o >= 0], default=-1) + 1
-    return counts
+        slots = {}
+        for member in decl.findall("member-function"):
+            offset = int(member.get("vtable-offset", "-1"))
+            function = member.find("function-decl")
+            if offset >= 0 and function is not None:
+                slots[offset] = function.get("name")
+        tables[decl.get("name")] = [slots[offset] for offset in sorted(slots)]
+    return tables
 
 
 def abidiff(baseline, candidate, harmless):
@@ -132,12 +136,18 @@ def vet_report(report, slots):
         if interface in HOST_IMPLEMENTED:
             problems.append("%s is implemented by hosts and cannot grow (added %s)" % (interface, names))
             continue
-        first = slots.get(interface)
-        if first is None:
+        if interface not in slots:
             problems.append("%s is not in the baseline (added %s)" % (interface, names))
-        elif sorted(offset for offset, _ in added) != list(range(first, first + len(added))):
+            continue
+        first = len(slots[interface])
+        if sorted(offset for offset, _ in added) != list(range(first, first + len(added))):
             problems.append("%s: %s not right after the last slot (%d) and before the destructor, at %s" %
                             (interface, names, first - 1, ", ".join(str(o) for o, _ in sorted(added))))
+        # The Microsoft ABI puts an overload beside the operation of that name,
+        # not at the end, moving every slot after it.
+        for _, operation in added:
+            if operation in slots[interface]:
+                problems.append("%s: %s overloads an existing operation" % (interface, operation))
     return problems
 
 
@@ -150,7 +160,7 @@ def judge(baseline, candidate):
         if result.returncode & ABIDIFF_ERROR:
             problems.append("abidiff failed (%d): %s" % (result.returncode, result.stderr.strip()))
     if not problems and (shown.returncode | full.returncode) != 0:
-        problems += vet_report(full.stdout, slot_counts(baseline))
+        problems += vet_report(full.stdout, slot_tables(baseline))
     report = shown.stdout if shown.stdout.strip() else full.stdout
     return problems, report
 
@@ -205,6 +215,9 @@ FIXTURES = [
     ("the export takes an argument", [("InterfaceProbe.cpp", r"GetBaseMgrService\(\)", "GetBaseMgrService(int)")], False),
     ("an operation appended after ~IBaseMgrService",
      [("IBaseMgrService.h", r"(virtual ~IBaseMgrService\(\) \{\})", r"\1\n\npublic:\n    virtual int Appended() = 0;")],
+     False),
+    ("an overload of SetLanguage appended to IBaseMgrSettings",
+     [("IBaseMgrSettings.h", r"(virtual int GetEnableIPv6\(\) = 0;)", r"\1\n    virtual int SetLanguage(const char*) = 0;")],
      False),
     ("an operation appended to ITimerCallback",
      [("ITimerCallback.h", r"(virtual int OnTimer\(int total, int id\) = 0;)", r"\1\n    virtual int Appended() = 0;")],
