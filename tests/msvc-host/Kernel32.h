@@ -21,6 +21,7 @@ extern "C" {
 __declspec(dllimport) HMODULE WINAPI LoadLibraryExA(const char* fileName, HANDLE file, DWORD flags);
 __declspec(dllimport) FARPROC WINAPI GetProcAddress(HMODULE module, const char* name);
 __declspec(dllimport) BOOL WINAPI FreeLibrary(HMODULE module);
+__declspec(dllimport) HMODULE WINAPI GetModuleHandleA(const char* moduleName);
 __declspec(dllimport) DWORD WINAPI GetLastError();
 __declspec(dllimport) HANDLE WINAPI GetStdHandle(DWORD which);
 __declspec(dllimport) BOOL WINAPI

@@ -6,6 +6,7 @@
 //
 // Usage: msvc-host.exe PATH\BaseMgrService.dll SETTINGS-FILE
 // Exit status: 0 the run passed, 1 a result was not as expected, 2 bad usage.
+#include "BaseMgrTraceSink.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 #include "ITimerCallback.h"
@@ -123,6 +124,28 @@ private:
     int notRising_ = 0;
 };
 
+bool SameText(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// The host's log, as the trace library's plain sink fills it.
+struct HostLog {
+    int lines = 0;
+    int level = -1;
+    int moduleMatches = 0;
+    int messageMatches = 0;
+
+    static void BASEMGR_TRACE_CALL Sink(void* context, int level, const char* module, const char* /*file*/,
+                                        int /*line*/, const char* message) {
+        HostLog* log = static_cast<HostLog*>(context);
+        ++log->lines;
+        log->level = level;
+        log->moduleMatches = SameText(module, "BaseMgrSettingsImpl");
+        log->messageMatches = SameText(message, "Can not ResetSettings!");
+    }
+};
+
 void CheckSettings(IBaseMgrSettings* settings, const char* file) {
     Expect("GetLanguage, initial (English)", settings->GetLanguage(), 1);
     Expect("SetLanguage(1)", settings->SetLanguage(1), 1);
@@ -215,8 +238,20 @@ int Run(const char* libraryPath, const char* settingsFile) {
     Expect("StopUA", service->StopUA(), 0);
     Expect("StopUA again", service->StopUA(), 1);
 
-    // The defaults, applied in order, stop at encryption, which is refused.
+    // The trace library came with the component; its sink takes the error
+    // line of ResetSettings, which stops at encryption (always refused).
+    HMODULE traceLibrary = GetModuleHandleA("imorvtrace.dll");
+    ExpectPointer("GetModuleHandleA(imorvtrace.dll)", traceLibrary);
+    const auto setSink = reinterpret_cast<SetBaseMgrTraceSinkFn>(GetProcAddress(traceLibrary, "SetBaseMgrTraceSink"));
+    ExpectPointer("GetProcAddress(SetBaseMgrTraceSink)", reinterpret_cast<const void*>(setSink));
+    HostLog log;
+    Expect("SetBaseMgrTraceSink", setSink(&HostLog::Sink, &log, 0), 0);
     Expect("ResetSettings", settings->ResetSettings(), -1);
+    Expect("SetBaseMgrTraceSink(null)", setSink(nullptr, nullptr, 1), 0);
+    Expect("trace lines in the host's log", log.lines, 1);
+    Expect("trace line level", log.level, 1);
+    Expect("trace line module", log.moduleMatches, 1);
+    Expect("trace line message", log.messageMatches, 1);
     Expect("GetLanguage, reset (Chinese)", settings->GetLanguage(), 0);
     Expect("GetSIPLocalPort, reset", settings->GetSIPLocalPort(), 5060);
     Expect("GetRTPLocalPortBase, reset", settings->GetRTPLocalPortBase(), 10500);
