@@ -13,8 +13,9 @@ for purpose in "$@"; do
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
     format)  packages+=(clang-format) ;;
     abi)     packages+=(abigail-tools g++ python3) ;;
-    # clang in MSVC mode, lld-link and llvm-dlltool, for the Microsoft-ABI host.
-    msvc)    packages+=(clang lld llvm) ;;
+    # clang in MSVC mode, lld-link and llvm-dlltool, for the Microsoft-ABI host;
+    # the x86 GCC to compare its calls with.
+    msvc)    packages+=(clang lld llvm g++-mingw-w64-i686-posix python3) ;;
     *) echo "install-deps.sh: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac
 done

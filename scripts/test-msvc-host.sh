@@ -33,6 +33,9 @@ check_image() {
 }
 check_image "$out/x64/msvc-host.exe" IMAGE_FILE_MACHINE_AMD64
 check_image "$out/x86/msvc-host.exe" IMAGE_FILE_MACHINE_I386
+# What running the x86 host would show first: every call takes the same slot,
+# with `this` in ecx, under the component's compiler and under a host's.
+python3 tests/msvc-host/x86slots.py
 echo "x86 host: built and checked, not run (no 32-bit support in this kernel)"
 
 # The same prefix as scripts/test-windows.sh; booted once more if needed.
