@@ -73,7 +73,7 @@ TEST(SettingFileKill, FileSurvivesAKillAtAnyMomentOfASave) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::chrono::microseconds oneSave{0};
+    std::chrono::microseconds firstSave{0};
     int roundsWithASave = 0;
     for (int round = 0; round < 100; ++round) {
         int report[2];
@@ -87,15 +87,16 @@ TEST(SettingFileKill, FileSurvivesAKillAtAnyMomentOfASave) {
         close(report[1]);
         ASSERT_TRUE(AwaitReport(report[0], 'r')) << "the saving process did not start";
         if (round == 0) {
-            // One save timed on this machine as it is loaded now.
-            const bool saving = AwaitReport(report[0], 's');
+            // A process's first save timed on this machine as it is loaded
+            // now (it takes longer than the ones after it).
             const auto started = std::chrono::steady_clock::now();
-            ASSERT_TRUE(saving && AwaitReport(report[0], 's')) << "the saving process made no progress";
-            oneSave = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+            ASSERT_TRUE(AwaitReport(report[0], 's')) << "the saving process made no progress";
+            firstSave =
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         } else {
             // Anywhere in the first save and a half of the process, most
             // often in the middle of a write or a flush.
-            std::uniform_int_distribution<long long> pause(0, 3 * oneSave.count() / 2);
+            std::uniform_int_distribution<long long> pause(0, 3 * firstSave.count() / 2);
             std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
         }
         kill(child, SIGKILL);
@@ -126,7 +127,7 @@ TEST(SettingFileKill, FileSurvivesAKillAtAnyMomentOfASave) {
     // Kills that came after a finished save, and before any: both kinds happen.
     EXPECT_GT(roundsWithASave, 0);
     EXPECT_LT(roundsWithASave, 100);
-    RecordProperty("one_save_us", static_cast<int>(oneSave.count()));
+    RecordProperty("first_save_us", static_cast<int>(firstSave.count()));
     RecordProperty("rounds_with_a_finished_save", roundsWithASave);
 }
 
