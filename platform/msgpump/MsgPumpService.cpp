@@ -36,8 +36,10 @@ private:
         void* context;
     };
 
-    // The thread's routine; it holds its own reference to the signal.
-    void Run(std::shared_ptr<os::LoopSignal> loop);
+    // The thread's routine, a plain function: until it has entered, self may
+    // be gone, and calling a member through it would already touch it.
+    static void ThreadMain(CMsgPumpService* self, std::shared_ptr<os::LoopSignal> loop);
+    void Run();
 
     // Serialises StartPump and StopPump; taken before queueMutex_, never after.
     std::mutex controlMutex_;
@@ -87,7 +89,7 @@ int CMsgPumpService::StartPump() {
         // The thread may still be on its way out after StopPump has returned,
         // so its code stays loaded for good.
         os::PinModuleOf(reinterpret_cast<const void*>(&PinAnchor));
-        thread_ = std::thread(&CMsgPumpService::Run, this, loop_);
+        thread_ = std::thread(&CMsgPumpService::ThreadMain, this, loop_);
     } catch (...) {
         loop_.reset();
         return kFailed;
@@ -110,8 +112,13 @@ int CMsgPumpService::StopPump() {
     return kDone;
 }
 
-void CMsgPumpService::Run(std::shared_ptr<os::LoopSignal> loop) {
+void CMsgPumpService::ThreadMain(CMsgPumpService* self, std::shared_ptr<os::LoopSignal> loop) {
     if (!loop->Enter()) return;
+    self->Run();
+    loop->Leave();
+}
+
+void CMsgPumpService::Run() {
     pumpThread_.store(std::this_thread::get_id());
     std::unique_lock<std::mutex> lock(queueMutex_);
     for (;;) {
@@ -129,7 +136,6 @@ void CMsgPumpService::Run(std::shared_ptr<os::LoopSignal> loop) {
     }
     lock.unlock();
     pumpThread_.store(std::thread::id());
-    loop->Leave();
 }
 
 }  // namespace

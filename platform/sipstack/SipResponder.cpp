@@ -41,7 +41,7 @@ bool SipResponder::Start(int port, const std::string& userAgent) noexcept {
         // The thread may still be on its way out after Stop has returned, so
         // its code stays loaded for good.
         os::PinModuleOf(reinterpret_cast<const void*>(&Seed));
-        thread_ = std::thread(&SipResponder::Run, this, loop_);
+        thread_ = std::thread(&SipResponder::ThreadMain, this, loop_);
         return true;
     } catch (...) {
         loop_.reset();
@@ -83,8 +83,13 @@ std::string SipResponder::NextTag() {
     return text;
 }
 
-void SipResponder::Run(std::shared_ptr<os::LoopSignal> loop) noexcept {
+void SipResponder::ThreadMain(SipResponder* self, std::shared_ptr<os::LoopSignal> loop) noexcept {
     if (!loop->Enter()) return;
+    self->Run();
+    loop->Leave();
+}
+
+void SipResponder::Run() noexcept {
     while (!stopping_) {
         os::PeerAddress from;
         const int size = socket_.ReceiveFrom(buffer_.data(), static_cast<int>(buffer_.size()), kReceiveTimeoutMs, from);
@@ -104,5 +109,4 @@ void SipResponder::Run(std::shared_ptr<os::LoopSignal> loop) noexcept {
             // Out of memory: this datagram goes unanswered, the next may not.
         }
     }
-    loop->Leave();
 }

@@ -34,8 +34,10 @@ public:
     int Port() const { return port_; }
 
 private:
-    // The thread's routine; it holds its own reference to the signal.
-    void Run(std::shared_ptr<os::LoopSignal> loop) noexcept;
+    // The thread's routine, a plain function: until it has entered, self may
+    // be gone, and calling a member through it would already touch it.
+    static void ThreadMain(SipResponder* self, std::shared_ptr<os::LoopSignal> loop) noexcept;
+    void Run() noexcept;
     std::string NextTag();
 
     os::BoundSocket socket_;
