@@ -25,6 +25,11 @@ const std::string kScenario = SIPP_SCENARIO;
 
 constexpr int kCalls = 10000;
 constexpr int kCallsPerSecond = 2000;
+// SIPp's socket buffers (its own default is 64 KiB): room for the answers of
+// some 400 ms while a loaded machine keeps SIPp from reading them, which
+// would otherwise be dropped at SIPp's socket and sent for again. The system
+// may cap it (net.core.rmem_max).
+constexpr int kSippSocketBuffer = 1 << 20;
 
 // Fields of the last line of SIPp's statistics file (semicolon-separated,
 // named by its first line).
@@ -90,35 +95,22 @@ TEST_F(SipTools, SipsakOptionsPingGets200WithTheUserAgent) {
 TEST_F(SipTools, SippTenThousandOptionsAreEachAnsweredWithoutRetransmission) {
     if (kSipp.empty()) GTEST_SKIP() << "SIPp: " << kToolsAbsent;
     const std::string statistics = (folder_ / "statistics.csv").string();
-    const ChildResult result = RunChild(kSipp,
-                                        {"-sf",
-                                         kScenario,
-                                         "-m",
-                                         std::to_string(kCalls),
-                                         "-r",
-                                         std::to_string(kCallsPerSecond),
-                                         "-i",
-                                         "127.0.0.1",
-                                         "-p",
-                                         std::to_string(RecentlyFreePort()),
-                                         "-t",
-                                         "u1",
-                                         "-nostdin",
-                                         "-trace_stat",
-                                         "-stf",
-                                         statistics,
-                                         "-timeout",
-                                         "60s",
-                                         "-timeout_error",
-                                         Target()},
-                                        {}, folder_.string(), 90000);
+    const std::vector<std::string> arguments = {
+        "-sf", kScenario, "-m", std::to_string(kCalls), "-r", std::to_string(kCallsPerSecond),
+        // UDP from a port of its own on the loopback interface.
+        "-t", "u1", "-i", "127.0.0.1", "-p", std::to_string(RecentlyFreePort()), "-buff_size",
+        std::to_string(kSippSocketBuffer), "-nostdin", "-trace_stat", "-stf", statistics,
+        // A run that hangs fails instead of waiting for ever.
+        "-timeout", "60s", "-timeout_error", Target()};
+    const ChildResult result = RunChild(kSipp, arguments, {}, folder_.string(), 90000);
     ASSERT_FALSE(result.timedOut) << result.err;
     // 0: every call ended as the scenario says (its User-Agent check included).
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    const std::map<std::string, std::string> counts = LastStatistics(statistics);
-    EXPECT_EQ(counts.count("SuccessfulCall(C)") ? counts.at("SuccessfulCall(C)") : "", std::to_string(kCalls));
-    EXPECT_EQ(counts.count("FailedCall(C)") ? counts.at("FailedCall(C)") : "", "0");
-    EXPECT_EQ(counts.count("Retransmissions(C)") ? counts.at("Retransmissions(C)") : "", "0");
+    std::map<std::string, std::string> counts = LastStatistics(statistics);
+    EXPECT_EQ(counts["OutgoingCall(C)"], std::to_string(kCalls));
+    EXPECT_EQ(counts["SuccessfulCall(C)"], std::to_string(kCalls));
+    EXPECT_EQ(counts["FailedCall(C)"], "0");
+    EXPECT_EQ(counts["Retransmissions(C)"], "0") << "requests sent again for want of an answer";
 }
 
 }  // namespace
