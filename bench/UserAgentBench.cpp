@@ -1,8 +1,9 @@
 // A StartUA + StopUA cycle when the first 100 candidates of the SIP port search
 // are taken, against the same cycle when the first candidate is free; the
 // search alone against the cycle it is part of; and the cycle against its
-// bare work (the same sockets bound, two threads started and joined). Each
-// iteration times all four in turn, so they meet the same state of the
+// bare work (the same sockets bound, two threads started and joined), also
+// when the stop meets both threads inside their loops. Each iteration times
+// all five in turn, so they meet the same state of the
 // machine; the figures are medians.
 #include <chrono>
 #include <memory>
@@ -28,6 +29,8 @@ constexpr int kFirstMediaBase = 10500;
 constexpr int kSecondMediaBase = 10511;
 constexpr int kMediaSearchCount = 10;
 constexpr int kPairNotFound = -1;
+// Between start and stop in the settled cycle; not counted.
+constexpr std::chrono::milliseconds kSettlePause{5};
 // Ports the suite uses from a block's first port: the taken ones, the free
 // candidate after them, and the free base of the reference cycle.
 constexpr int kBlockSize = 2 * kTakenPorts + 10;
@@ -107,6 +110,20 @@ void StartStopCycle(benchmark::State& state) {
         service->StopUA();
         return started == 0 ? NanosecondsSince(start) : -1.0;
     };
+    // The same from a free base, with a pause between start and stop that is
+    // not counted, so that the stop meets both threads inside their loops
+    // (right after the start they may not have begun, and the stop then has
+    // nothing to wait for).
+    const auto settledCycle = [&](int sipBase) {
+        settings->SetSIPLocalPort(sipBase);
+        const auto start = std::chrono::steady_clock::now();
+        const int started = service->StartUA();
+        const double starting = NanosecondsSince(start);
+        std::this_thread::sleep_for(kSettlePause);
+        const auto stop = std::chrono::steady_clock::now();
+        service->StopUA();
+        return started == 0 ? starting + NanosecondsSince(stop) : -1.0;
+    };
 
     // The media pairs as StartUA finds them, for the bare cycle.
     int firstMediaPort = 0;
@@ -122,6 +139,7 @@ void StartStopCycle(benchmark::State& state) {
     std::vector<double> takenNs;
     std::vector<double> freeNs;
     std::vector<double> bareNs;
+    std::vector<double> settledNs;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int port = 0;
@@ -137,12 +155,18 @@ void StartStopCycle(benchmark::State& state) {
             state.SkipWithError("StartUA failed (the media ports from 10500 may be taken)");
             break;
         }
+        const double settled = settledCycle(first + kFreeBaseOffset);
+        if (settled < 0) {
+            state.SkipWithError("StartUA failed (the media ports from 10500 may be taken)");
+            break;
+        }
         const double bare = BareCycle(first + kFreeBaseOffset, firstMediaPort, secondMediaPort);
         searchNs.push_back(search);
         takenNs.push_back(withTaken);
         freeNs.push_back(withFree);
         bareNs.push_back(bare);
-        state.SetIterationTime((search + withTaken + withFree + bare) / 1e9);
+        settledNs.push_back(settled);
+        state.SetIterationTime((search + withTaken + withFree + bare + settled) / 1e9);
     }
     service->Release();
     if (searchNs.empty()) return;
@@ -150,6 +174,7 @@ void StartStopCycle(benchmark::State& state) {
     state.counters["cycle_taken_ns"] = Median(takenNs);
     state.counters["cycle_free_ns"] = Median(freeNs);
     state.counters["bare_ns"] = Median(bareNs);
+    state.counters["cycle_settled_ns"] = Median(settledNs);
 }
 
 }  // namespace
@@ -180,4 +205,11 @@ void RegisterUserAgentBenchmarks() {
                   {kName, "bare_ns"},
                   Unit::kNanoseconds,
                   2.0});
+    table.AddRow({kGroup,
+                  "StartUA+StopUA, threads in their loops when stopped",
+                  {kName, "cycle_settled_ns"},
+                  "bare: the same sockets bound, two threads started and joined",
+                  {kName, "bare_ns"},
+                  Unit::kNanoseconds,
+                  0});
 }
