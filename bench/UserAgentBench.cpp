@@ -211,5 +211,5 @@ void RegisterUserAgentBenchmarks() {
                   "bare: the same sockets bound, two threads started and joined",
                   {kName, "bare_ns"},
                   Unit::kNanoseconds,
-                  0});
+                  2.0});
 }
