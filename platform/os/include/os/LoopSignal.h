@@ -41,7 +41,7 @@ public:
     void Close();
 
 private:
-    std::mutex mutex_;  // guards the three flags; never held with another lock
+    std::mutex mutex_;  // guards the three flags; no other lock is taken while it is held
     std::condition_variable left_;
     bool entered_ = false;
     bool hasLeft_ = false;
