@@ -3,15 +3,14 @@
 #include <cstdio>
 #include <ctime>
 
+#include "MessageCatalog.h"
 #include "os/TextEncoding.h"
 
 namespace {
 
-const char* const kLevelNames[] = {"CRIT", "ERRO", "WARN", "INFO"};
-
 const char* LevelName(int level) {
     if (level < 0 || level > 3) return "????";
-    return kLevelNames[level];
+    return TraceLevelNames[level];
 }
 
 std::string TimeStamp() {
