@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "MessageCatalog.h"
+#include "os/LocalTime.h"
 #include "os/TextEncoding.h"
 
 namespace {
@@ -16,11 +17,7 @@ const char* LevelName(int level) {
 std::string TimeStamp() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    os::ToLocalTime(now, local);
     char text[32];
     std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
     return text;
