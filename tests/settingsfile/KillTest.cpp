@@ -13,7 +13,8 @@
 
 #include "BaseMgrSettingsImpl.h"
 #include "IniDocument.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool AwaitSave(int report) {
 }
 
 TEST(SettingFileKill, FileSurvivesAKillAtAnyMomentOfASave) {
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.File("client.ini");
     const std::string other = OtherContent();
     const std::string initial[5] = {"english", "5060", "10500", "0", "0"};
