@@ -32,7 +32,8 @@ TEST(Module, SiblingExportsOnlyWhatItDeclares) {
 
 TEST(Module, MissingSiblingIsNull) {
     EXPECT_EQ(os::LoadSiblingLibrary("NoSuchLibrary.dll", AddressInTestProgram()), nullptr);
-    EXPECT_EQ(os::LoadLibraryByPath((TestProgramFolder() + os::PlatformLibraryName("NoSuchLibrary.dll")).c_str()), nullptr);
+    EXPECT_EQ(os::LoadLibraryByPath((TestProgramFolder() + os::PlatformLibraryName("NoSuchLibrary.dll")).c_str()),
+              nullptr);
 }
 
 // A loadable library planted in the current directory, but not beside the
