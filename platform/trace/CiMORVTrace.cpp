@@ -3,25 +3,21 @@
 #include <cstdio>
 #include <ctime>
 
+#include "MessageCatalog.h"
+#include "os/LocalTime.h"
 #include "os/TextEncoding.h"
 
 namespace {
 
-const char* const kLevelNames[] = {"CRIT", "ERRO", "WARN", "INFO"};
-
 const char* LevelName(int level) {
     if (level < 0 || level > 3) return "????";
-    return kLevelNames[level];
+    return TraceLevelNames[level];
 }
 
 std::string TimeStamp() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-#if defined(_WIN32)
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    os::ToLocalTime(now, local);
     char text[32];
     std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
     return text;

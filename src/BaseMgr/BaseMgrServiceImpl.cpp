@@ -8,6 +8,7 @@
 #include "JMutex.h"
 #include "TimerThread.h"
 #include "Trace.h"
+#include "UserAgentSteps.h"
 #include "os/ModuleLifetime.h"
 
 namespace {
@@ -53,7 +54,7 @@ extern "C" OS_EXPORT IBaseMgrService* GetBaseMgrService() {
     return theService;
 }
 
-CBaseMgrServiceImpl::CBaseMgrServiceImpl() { Initialise(); }
+CBaseMgrServiceImpl::CBaseMgrServiceImpl() : steps_(&RealUserAgentSteps()) { Initialise(); }
 
 void CBaseMgrServiceImpl::Initialise() {
     settings_ = CBaseMgrSettingsImpl::instance();

@@ -6,6 +6,7 @@
 #include "os/Module.h"
 
 class IMsgPumpService;
+struct UserAgentSteps;
 
 // The component loader's entry: a service object by component name, or null.
 extern "C" {
@@ -24,6 +25,11 @@ public:
     int StartUA() override;
     int StopUA() override;
 
+    // The steps StartUA and StopUA take outside the component from now on;
+    // the real ones until this is called. Only while the user agent is
+    // stopped; steps must stay valid while the service uses them.
+    void UseUserAgentSteps(const UserAgentSteps& steps) { steps_ = &steps; }
+
     // Stops a started user agent, then destroys the settings and error-text
     // objects. Runs with the component mutex held.
     ~CBaseMgrServiceImpl() override;
@@ -32,6 +38,7 @@ private:
     // Obtains the settings object; sets the trace level on success.
     void Initialise();
 
+    const UserAgentSteps* steps_;
     int initialised_ = 0;
     int started_ = 0;
     int referenceCount_ = 0;

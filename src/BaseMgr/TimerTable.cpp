@@ -4,7 +4,6 @@
 #include <new>
 
 #include "ITimerCallback.h"
-#include "os/Tick.h"
 
 namespace {
 
@@ -104,7 +103,7 @@ int TimerTable::StartTimer(int id) {
     TimerRecord* record = Find(id);
     if (record == nullptr) return -1;
     record->running = 1;
-    record->startTick = os::TickCount();
+    record->startTick = tick_();
     record->startSerial = ++startSerial_;
     return 0;
 }
@@ -114,7 +113,7 @@ int TimerTable::StopTimer(int id) {
     TimerRecord* record = Find(id);
     if (record == nullptr || record->running != 1) return -1;
     record->running = 0;
-    record->count += WholePeriods(record->startTick, os::TickCount(), record->interval);
+    record->count += WholePeriods(record->startTick, tick_(), record->interval);
     return 0;
 }
 
@@ -122,7 +121,7 @@ void TimerTable::RunPass(PassCounter passCounter) {
     os::CriticalSectionGuard guard(tableLock_);
     // Read under the lock, so only OnTimer can start a timer after this read;
     // such a run is told apart by its start serial, not by its tick.
-    const std::uint32_t now = os::TickCount();
+    const std::uint32_t now = tick_();
     const std::uint64_t lastStartBeforeNow = startSerial_;
     // Entering and leaving the callback lock for each report would cost twice
     // the report itself; it is kept across reports instead, and let go after

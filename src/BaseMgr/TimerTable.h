@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "os/CriticalSection.h"
+#include "os/Tick.h"
 
 class ITimerCallback;
 
@@ -33,7 +34,11 @@ public:
     // millions of years), so every multiple of every interval comes round.
     using PassCounter = std::uint64_t;
 
-    TimerTable() = default;
+    // Where the table reads the millisecond tick count (it wraps modulo 2^32).
+    using TickSource = std::uint32_t (*)();
+
+    // Reads the OS layer's tick unless given another source.
+    explicit TimerTable(TickSource tick = &os::TickCount) : tick_(tick) {}
     // Frees every record; neither calls nor clears the callback.
     ~TimerTable() = default;
     TimerTable(const TimerTable&) = delete;
@@ -76,6 +81,8 @@ private:
     void Unlink(TimerRecord* record);
     // For SetCallback and ClearCallback: counted as waiting until entered.
     void EnterCallbackLock();
+
+    const TickSource tick_;
 
     // Table lock: guards every field from here to the callback lock. Held by
     // a pass for its whole walk; taken before the callback lock, never after.

@@ -4,12 +4,9 @@
 
 #include "IBaseMgrSettings.h"
 #include "IMsgPumpService.h"
-#include "PortFinder.h"
-#include "SipStack.h"
 #include "Trace.h"
 #include "UserAgentMessages.h"
-#include "os/Module.h"
-#include "os/Sockets.h"
+#include "UserAgentSteps.h"
 
 namespace {
 
@@ -37,47 +34,47 @@ constexpr char kMsgPumpService[] = "ServiceMsgPump";
 
 int CBaseMgrServiceImpl::StartUA() {
     if (started_ == 1) return kAlreadyInState;
-    if (os::SocketStartup(kWinsockVersion) != 0) return kFailed;
+    if (steps_->socketStartup(kWinsockVersion) != 0) return kFailed;
 
     // A start that fails gives back, newest first, exactly what it took, so
     // that nothing stays bound or running and a later start can succeed.
     bool stackInitialised = false;
     auto fail = [this, &stackInitialised]() {
-        if (loaderLibrary_ != nullptr) os::FreeLibraryHandle(loaderLibrary_);
+        if (loaderLibrary_ != nullptr) steps_->freeLibraryHandle(loaderLibrary_);
         loaderLibrary_ = nullptr;
         loaderEntry_ = nullptr;
-        if (stackInitialised) sipx_quit();
-        os::SocketCleanup();
+        if (stackInitialised) steps_->sipxQuit();
+        steps_->socketCleanup();
         return kFailed;
     };
 
     const int sipBasePort = settings_ != nullptr ? settings_->GetSIPLocalPort() : kDefaultSipBasePort;
     int sipPort = 0;
-    if (findUsablePort(sipBasePort, kSipPortSearchCount, sipPort) != 0) {
+    if (steps_->findUsablePort(sipBasePort, kSipPortSearchCount, sipPort) != 0) {
         BASEMGR_TRACE(1, "UA", kSipPortSearchFailedMessage);
         return fail();
     }
-    if (sipx_init(0, 0, sipPort, 0) != 0) return fail();
+    if (steps_->sipxInit(0, 0, sipPort, 0) != 0) return fail();
     stackInitialised = true;
-    sipx_set_mode(kStackMode);
-    sipx_set_user_agent(kUserAgent);
+    steps_->sipxSetMode(kStackMode);
+    steps_->sipxSetUserAgent(kUserAgent);
 
     int firstMediaPort = 0;
-    if (findUsablePortPair(kFirstMediaBasePort, kMediaPortSearchCount, firstMediaPort) == kPairNotFound) {
+    if (steps_->findUsablePortPair(kFirstMediaBasePort, kMediaPortSearchCount, firstMediaPort) == kPairNotFound) {
         BASEMGR_TRACE(1, "UA", kFirstMediaPortSearchFailedMessage);
         return fail();
     }
     int secondMediaPort = 0;
-    if (findUsablePortPair(kSecondMediaBasePort, kMediaPortSearchCount, secondMediaPort) == kPairNotFound) {
+    if (steps_->findUsablePortPair(kSecondMediaBasePort, kMediaPortSearchCount, secondMediaPort) == kPairNotFound) {
         BASEMGR_TRACE(1, "UA", kSecondMediaPortSearchFailedMessage);
         return fail();
     }
-    sipx_set_media_port(secondMediaPort, firstMediaPort);
+    steps_->sipxSetMediaPort(secondMediaPort, firstMediaPort);
 
     // The array's own address places the caller: this library.
-    loaderLibrary_ = os::LoadSiblingLibrary(kLoaderLibrary, kLoaderLibrary);
+    loaderLibrary_ = steps_->loadSiblingLibrary(kLoaderLibrary, kLoaderLibrary);
     if (loaderLibrary_ != nullptr)
-        loaderEntry_ = reinterpret_cast<GetZorlixServiceFn>(os::FindExport(loaderLibrary_, kLoaderEntry));
+        loaderEntry_ = reinterpret_cast<GetZorlixServiceFn>(steps_->findExport(loaderLibrary_, kLoaderEntry));
     if (loaderLibrary_ == nullptr || loaderEntry_ == nullptr) {
         BASEMGR_TRACE(0, "Entry", "Can not get GetZorlixService: make sure ZorlixServiceEntry.dll is exist!");
         return fail();
@@ -102,11 +99,11 @@ int CBaseMgrServiceImpl::StopUA() {
         msgPump_ = nullptr;
     }
     if (loaderLibrary_ != nullptr) {
-        os::FreeLibraryHandle(loaderLibrary_);
+        steps_->freeLibraryHandle(loaderLibrary_);
         loaderLibrary_ = nullptr;
         loaderEntry_ = nullptr;
     }
-    sipx_quit();
-    os::SocketCleanup();
+    steps_->sipxQuit();
+    steps_->socketCleanup();
     return kDone;
 }

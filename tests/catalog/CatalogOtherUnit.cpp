@@ -1,5 +1,6 @@
-// A second includer of the definitions header, to show that it reaches the
-// very objects the catalog unit defines rather than copies of its own.
+// The component's definitions header as a second includer, to show that it
+// reaches the very objects the catalog library defines rather than copies of
+// its own.
 #include "BaseMgrDefs.h"
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "BaseMgrDefs.h"
+#include "MessageCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -8,20 +8,17 @@
 #include <string>
 
 #include "IBaseMgrService.h"
-#include "os/Module.h"
+#include "LoadedComponent.h"
 
 namespace {
-
-void Anchor() {}
 
 TEST(HostExitDeathTest, ProcessEndsCleanlyWhileTheServiceIsHeld) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            os::ModuleHandle component =
-                os::LoadSiblingLibrary("BaseMgrService.dll", reinterpret_cast<const void*>(&Anchor));
-            auto get = reinterpret_cast<GetBaseMgrServiceFn>(os::FindExport(component, "GetBaseMgrService"));
-            IBaseMgrService* service = get != nullptr ? get() : nullptr;
+            // Never unloaded: the process ends with it loaded.
+            LoadedComponent* component = new LoadedComponent();
+            IBaseMgrService* service = component->Get();
             if (service == nullptr) std::exit(2);
             service->StartUA();  // whether it starts depends on the machine's ports
             service->GetTimerService();

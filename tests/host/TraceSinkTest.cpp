@@ -11,11 +11,10 @@
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 #include "LoadedComponent.h"
+#include "TestProgramFolder.h"
 #include "os/Module.h"
 
 namespace {
-
-void Anchor() {}
 
 struct PlainLine {
     int level;
@@ -50,7 +49,7 @@ protected:
         ASSERT_TRUE(component_.Loaded());
         service_ = component_.Get();
         ASSERT_NE(service_, nullptr);
-        traceLibrary_ = os::LoadSiblingLibrary("imorvtrace.dll", reinterpret_cast<const void*>(&Anchor));
+        traceLibrary_ = os::LoadSiblingLibrary("imorvtrace.dll", AddressInTestProgram());
         setSink_ = reinterpret_cast<SetBaseMgrTraceSinkFn>(os::FindExport(traceLibrary_, "SetBaseMgrTraceSink"));
         ASSERT_NE(setSink_, nullptr);
     }

@@ -1,37 +1,28 @@
 #include "HostProgramFixture.h"
 
-#include <chrono>
 #include <filesystem>
-#include <random>
-#include <system_error>
 
-#include "os/Module.h"
+#include "TestProgramFolder.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-void Anchor() {}
-}  // namespace
 
 void HostProgramTest::SetUp() {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
         if (c == '/') c = '-';
-    std::mt19937_64 random(
-        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    folder_ = (fs::temp_directory_path() / ("basemgr-hostprogram-" + name + "-" + std::to_string(random() % 1000000)))
-                  .string();
-    fs::create_directories(folder_);
+    temporaryFolder_ = std::make_unique<TemporaryFolder>("basemgr-hostprogram-" + name);
+    folder_ = temporaryFolder_->Path().string();
+    ASSERT_FALSE(folder_.empty());
 }
 
 void HostProgramTest::TearDown() {
-    std::error_code ignored;
-    if (!HasFailure()) fs::remove_all(folder_, ignored);
+    if (temporaryFolder_ != nullptr && HasFailure()) temporaryFolder_->Keep();
+    temporaryFolder_.reset();
 }
 
 std::string HostProgramTest::SettingsFile() const { return (fs::path(folder_) / "basemgr.ini").string(); }
 
-std::string HostProgramTest::BinFolder() { return os::ModuleFolderOf(reinterpret_cast<const void*>(&Anchor)); }
+std::string HostProgramTest::BinFolder() { return TestProgramFolder(); }
 
 std::string HostProgramTest::ProgramPath() { return BinFolder() + BASEMGR_HOST_FILE_NAME; }
 

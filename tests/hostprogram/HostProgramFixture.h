@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TemporaryFolder.h"
 
 class HostProgramTest : public ::testing::Test {
 protected:
@@ -33,6 +34,8 @@ protected:
 private:
     std::string NextOutputFolder();
 
+    // Kept after a failure, to look at.
+    std::unique_ptr<TemporaryFolder> temporaryFolder_;
     std::string folder_;
     int runs_ = 0;
 };

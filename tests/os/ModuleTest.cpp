@@ -1,23 +1,19 @@
 // Loading siblings: only from the asking module's own folder, by full path.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "TemporaryFolder.h"
+#include "TestProgramFolder.h"
 #include "os/Module.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Anchor() {}
-
-std::string OwnFolder() { return os::ModuleFolderOf(reinterpret_cast<const void*>(&Anchor)); }
-
 TEST(Module, FolderOfTheCallerHoldsItsSiblings) {
-    const std::string folder = OwnFolder();
+    const std::string folder = TestProgramFolder();
     ASSERT_FALSE(folder.empty());
     const char last = folder.back();
     EXPECT_TRUE(last == '/' || last == '\\') << folder;
@@ -25,7 +21,7 @@ TEST(Module, FolderOfTheCallerHoldsItsSiblings) {
 }
 
 TEST(Module, SiblingExportsOnlyWhatItDeclares) {
-    os::ModuleHandle component = os::LoadSiblingLibrary("BaseMgrService.dll", reinterpret_cast<const void*>(&Anchor));
+    os::ModuleHandle component = os::LoadSiblingLibrary("BaseMgrService.dll", AddressInTestProgram());
     ASSERT_NE(component, nullptr);
     EXPECT_NE(os::FindExport(component, "GetBaseMgrService"), nullptr);
     for (const char* hidden : {"DllMain", "_ZN2os12UnloadHookC1EPFvvE", "GetbaseMgrService", ""})
@@ -35,25 +31,23 @@ TEST(Module, SiblingExportsOnlyWhatItDeclares) {
 }
 
 TEST(Module, MissingSiblingIsNull) {
-    EXPECT_EQ(os::LoadSiblingLibrary("NoSuchLibrary.dll", reinterpret_cast<const void*>(&Anchor)), nullptr);
-    EXPECT_EQ(os::LoadLibraryByPath((OwnFolder() + os::PlatformLibraryName("NoSuchLibrary.dll")).c_str()), nullptr);
+    EXPECT_EQ(os::LoadSiblingLibrary("NoSuchLibrary.dll", AddressInTestProgram()), nullptr);
+    EXPECT_EQ(os::LoadLibraryByPath((TestProgramFolder() + os::PlatformLibraryName("NoSuchLibrary.dll")).c_str()),
+              nullptr);
 }
 
 // A loadable library planted in the current directory, but not beside the
 // caller, is never picked up by name.
 TEST(Module, LibraryInTheCurrentDirectoryIsNotLoadedByName) {
-    const fs::path planted =
-        fs::temp_directory_path() /
-        ("basemgr-planted-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::error_code ignored;
-    fs::remove_all(planted, ignored);
-    ASSERT_TRUE(fs::create_directories(planted));
+    const TemporaryFolder plantedFolder("basemgr-planted");
+    const fs::path planted = plantedFolder.Path();
+    ASSERT_FALSE(planted.empty());
     const std::string plantedName = os::PlatformLibraryName("PlantedOnly.dll");
-    fs::copy_file(OwnFolder() + os::PlatformLibraryName("imorverror.dll"), planted / plantedName);
+    fs::copy_file(TestProgramFolder() + os::PlatformLibraryName("imorverror.dll"), planted / plantedName);
     const fs::path before = fs::current_path();
     fs::current_path(planted);
 
-    os::ModuleHandle byName = os::LoadSiblingLibrary("PlantedOnly.dll", reinterpret_cast<const void*>(&Anchor));
+    os::ModuleHandle byName = os::LoadSiblingLibrary("PlantedOnly.dll", AddressInTestProgram());
     os::ModuleHandle byPath = os::LoadLibraryByPath((planted / plantedName).string().c_str());
 
     fs::current_path(before);
@@ -61,7 +55,6 @@ TEST(Module, LibraryInTheCurrentDirectoryIsNotLoadedByName) {
     EXPECT_NE(byPath, nullptr) << "the planted copy is a loadable library";
     os::FreeLibraryHandle(byName);
     os::FreeLibraryHandle(byPath);
-    fs::remove_all(planted, ignored);
 }
 
 TEST(Module, LibraryNamesFollowTheSystem) {

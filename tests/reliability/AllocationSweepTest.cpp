@@ -15,13 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 
 #include "AllocationFailure.h"
+#include "FileBytes.h"
 #include "IBaseMgrSettings.h"
 #include "ITimerCallback.h"
 #include "ITimerService.h"
@@ -30,6 +30,7 @@
 #include "ProcessCounts.h"
 #include "ReportCounter.h"
 #include "SipStack.h"
+#include "TemporaryFolder.h"
 #include "TraceRecorder.h"
 #include "os/BoundSocket.h"
 
@@ -57,16 +58,6 @@ std::size_t Sweep(const char* operation, const std::function<bool(std::size_t)>&
     return n;
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-}
-
 std::string Value(const IniDocument& document, const char* key) {
     std::string value;
     return document.Find("BaseMgrSetting", key, value) ? value : std::string("(missing)");
@@ -74,18 +65,8 @@ std::string Value(const IniDocument& document, const char* key) {
 
 class AllocationSweep : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("basemgr-sweep-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        path_ = (folder_ / "basemgr.ini").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::filesystem::path folder_;
-    std::string path_;
+    TemporaryFolder folder_{"basemgr-sweep"};
+    const std::string path_ = folder_.File("basemgr.ini");
 };
 
 TEST_F(AllocationSweep, GetBaseMgrService) {
@@ -263,7 +244,7 @@ TEST_F(AllocationSweep, SaveSettings) {
                                    "Can not get settings inferface: make sure SettingFileService.dll is exist!"),
                       1);
         }
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1) << "a temporary was left";
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1) << "a temporary was left";
         service->Release();
         return failed != 0;
     });

@@ -18,17 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
+#include "TemporaryFolder.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::set<std::string> Entries(const std::string& folder) {
     std::set<std::string> names;
@@ -60,9 +57,8 @@ protected:
             GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
         // Mounts made from now on stay in this process's namespace.
         ASSERT_EQ(mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
-        char pattern[] = "/tmp/basemgr-full-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        ASSERT_FALSE(mountPoint_.Path().empty());
+        folder_ = mountPoint_.Path().string();
         if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0)
             GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
         mounted_ = true;
@@ -70,9 +66,9 @@ protected:
     }
     void TearDown() override {
         if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
-        if (!folder_.empty()) rmdir(folder_.c_str());
     }
 
+    TemporaryFolder mountPoint_{"basemgr-full"};
     std::string folder_;
     std::string path_;
     bool mounted_ = false;

@@ -1,17 +1,19 @@
 // A port taken by someone else between the search and the bind. The port
-// finders are replaced at link time: the search finds a port that is free,
-// and a racing socket takes it before the SIP stack binds it. The start must
-// fail and give back everything it took, so a later start succeeds.
+// finders are replaced in the user agent's steps: the search finds a port
+// that is free, and a racing socket takes it before the SIP stack binds it.
+// The start must fail and give back everything it took, so a later start
+// succeeds.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 
+#include "BaseMgrServiceImpl.h"
 #include "IBaseMgrService.h"
-#include "PortFinder.h"
 #include "ProcessCounts.h"
 #include "SipStack.h"
 #include "TraceRecorder.h"
+#include "UserAgentSteps.h"
 #include "os/BoundSocket.h"
 #include "os/Sockets.h"
 
@@ -31,9 +33,7 @@ std::atomic<int> pairSearches{0};
 std::atomic<int> lastPortFound{0};
 os::BoundSocket racer;  // the other party, holding the port it took
 
-}  // namespace
-
-int findUsablePort(int /*base*/, int /*count*/, int& port) {
+int RacedPortSearch(int /*base*/, int /*count*/, int& port) {
     ++portSearches;
     int found = -1;
     {
@@ -47,17 +47,25 @@ int findUsablePort(int /*base*/, int /*count*/, int& port) {
     return 0;
 }
 
-int findUsablePortPair(int base, int /*count*/, int& port) {
+int AnyPortPair(int base, int /*count*/, int& port) {
     ++pairSearches;
     port = base;
     return 0;
 }
 
-namespace {
+// The real steps, but for the port finders.
+UserAgentSteps RacedSteps() {
+    UserAgentSteps steps = RealUserAgentSteps();
+    steps.findUsablePort = &RacedPortSearch;
+    steps.findUsablePortPair = &AnyPortPair;
+    return steps;
+}
 
 TEST(PortRace, APortTakenBetweenSearchAndBindFailsTheStartAndLeavesNothingBound) {
     IBaseMgrService* service = GetBaseMgrService();
     ASSERT_NE(service, nullptr);
+    static const UserAgentSteps steps = RacedSteps();
+    static_cast<CBaseMgrServiceImpl*>(service)->UseUserAgentSteps(steps);
     StartAndJoinAThread();
     const int threads = Threads();
     const int descriptors = OpenFileDescriptors();

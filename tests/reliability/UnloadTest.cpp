@@ -17,6 +17,7 @@
 #include "IBaseMgrSettings.h"
 #include "LoadedComponent.h"
 #include "ProcessCounts.h"
+#include "ReportCounter.h"
 #include "Settings.h"
 #include "SipStack.h"
 #include "os/BoundSocket.h"
@@ -31,11 +32,11 @@ using std::chrono::milliseconds;
 constexpr int kMarkerPort = 6321;
 constexpr int kDefaultSipPort = 5060;
 
-class ReportCounter : public ITimerCallback {
+// Counts reports and, when asked, holds the first one until released.
+class FirstReportBlocker : public ReportCounter {
 public:
-    virtual ~ReportCounter() = default;
-    int OnTimer(int /*total*/, int /*id*/) override {
-        ++reports;
+    int OnTimer(int total, int id) override {
+        ReportCounter::OnTimer(total, id);
         if (blockFirst.load() && reports.load() == 1) {
             blocking = true;
             while (!release.load()) std::this_thread::sleep_for(milliseconds(1));
@@ -43,7 +44,6 @@ public:
         }
         return 0;
     }
-    std::atomic<int> reports{0};
     std::atomic<bool> blockFirst{false};
     std::atomic<bool> blocking{false};
     std::atomic<bool> release{false};
@@ -57,7 +57,7 @@ long MillisecondsSince(Clock::time_point begin) {
 // Loads the component, starts a timer reported every pass with the callback,
 // marks the system settings, and unloads with two references held and the
 // timer service never released. Returns how long the unload took.
-long UnloadWithTheTimerRunning(ReportCounter& callback, int threadsBefore) {
+long UnloadWithTheTimerRunning(FirstReportBlocker& callback, int threadsBefore) {
     LoadedComponent component;
     EXPECT_TRUE(component.Loaded());
     IBaseMgrService* service = component.Get();
@@ -86,7 +86,7 @@ TEST(Unload, StopsATimerThreadThatTheHostNeverReleased) {
     CSettings::Instance();  // the system settings stay loaded with the test
     StartAndJoinAThread();
     const int threadsBefore = Threads();
-    ReportCounter callback;
+    FirstReportBlocker callback;
     const long unloadMs = UnloadWithTheTimerRunning(callback, threadsBefore);
     ASSERT_GE(unloadMs, 0);
     // POSIX waits out the pass's 100 ms sleep; Windows does not wait at all.
@@ -112,7 +112,7 @@ TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
     }
     StartAndJoinAThread();
     const int threadsBefore = Threads();
-    ReportCounter callback;
+    FirstReportBlocker callback;
     int port = -1;
     long unloadMs = -1;
     {
@@ -155,7 +155,7 @@ TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
 TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
     constexpr long kBlockedFor = 5500;
     CSettings::Instance();
-    ReportCounter callback;
+    FirstReportBlocker callback;
     callback.blockFirst = true;
     std::atomic<bool> unloaded{false};
     std::atomic<long> releasedAfter{-1};

@@ -6,7 +6,8 @@
 
 #include "BaseMgrSettingsImpl.h"
 #include "SettingFile.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TEST(ConfigParser, ReadsTheKeysThatWeWriteIntoASharedFile) {
     const std::string python = BASEMGR_PYTHON3;
     if (python.empty()) GTEST_SKIP() << "no python3 was found when the build was configured";
 
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.File("client.ini");
     WriteBytes(path, "; shared\n[Video]\nCodec = H264\n\n[BaseMgrSetting]\nLanguage=english\n");
     CBaseMgrSettingsImpl* settings = CBaseMgrSettingsImpl::instance();

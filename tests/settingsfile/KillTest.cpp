@@ -14,7 +14,8 @@
 
 #include "BaseMgrSettingsImpl.h"
 #include "IniDocument.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ bool AwaitReport(int report, char expected) {
 }
 
 TEST(SettingFileKill, FileSurvivesAKillAtAnyMomentOfASave) {
-    TempFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.File("client.ini");
     const std::string other = OtherContent();
     const std::string first[5] = {"english", "5060", "10500", "0", "0"};

@@ -10,7 +10,8 @@
 #include <unistd.h>
 
 #include "BaseMgrSettingsImpl.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ protected:
         return names;
     }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     CBaseMgrSettingsImpl* settings = nullptr;
     std::string target;
 };

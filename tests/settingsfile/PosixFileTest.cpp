@@ -13,7 +13,8 @@
 #include "BaseMgrSettingsImpl.h"
 #include "IniDocument.h"
 #include "SettingFile.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 #include "TraceRecorder.h"
 
 namespace {
@@ -52,7 +53,7 @@ protected:
         umask(oldMask);
     }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string path;
     mode_t oldMask = 0;
 };

@@ -5,7 +5,8 @@
 
 #include "BaseMgrSettingsImpl.h"
 #include "CiMORVError.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
         ASSERT_EQ(settings->LoadSettings(path.c_str()), 0);
     }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     CBaseMgrSettingsImpl* settings = nullptr;
     std::string path;
 };

@@ -7,7 +7,8 @@
 
 #include "BaseMgrSettingsImpl.h"
 #include "SettingFile.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 #include "os/FileLock.h"
 
 namespace {
@@ -29,7 +30,7 @@ protected:
     }
 
     const std::string kBefore = "[S]\r\na=1\r\nb=2\r\n";
-    TempFolder folder;
+    TemporaryFolder folder;
     CSettingFileImpl* file = nullptr;
     std::string path;
 };

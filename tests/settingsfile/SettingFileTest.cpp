@@ -4,7 +4,8 @@
 #include <filesystem>
 
 #include "SettingFile.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ protected:
     }
     void TearDown() override { CSettingFileImpl::destroy(); }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     CSettingFileImpl* file = nullptr;
     std::string path;
 };

@@ -16,7 +16,8 @@
 #include "BaseMgrSettingsImpl.h"
 #include "IniDocument.h"
 #include "SettingFile.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 #include "os/FileLock.h"
 
 namespace {
@@ -82,7 +83,7 @@ class SharedFileTest : public ::testing::Test {
 protected:
     void TearDown() override { CBaseMgrSettingsImpl::destroy(); }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string path = folder.File("client.ini");
 };
 

@@ -8,7 +8,8 @@
 
 #include "BaseMgrSettingsImpl.h"
 #include "SettingFile.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ class WindowsFileTest : public ::testing::Test {
 protected:
     void TearDown() override { CBaseMgrSettingsImpl::destroy(); }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string path = folder.File("client.ini");
 };
 

@@ -12,7 +12,8 @@
 #include <windows.h>
 
 #include "BaseMgrSettingsImpl.h"
-#include "TempFolder.h"
+#include "FileBytes.h"
+#include "TemporaryFolder.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class WindowsSharedFileTest : public ::testing::Test {
 protected:
     void TearDown() override { CBaseMgrSettingsImpl::destroy(); }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     std::string path = folder.File("client.ini");
 };
 

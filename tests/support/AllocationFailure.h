@@ -1,6 +1,8 @@
 // Injected allocation failure for tests. This library replaces the global
 // operator new of the test program (and, on ELF systems, of every shared
 // library it loads): once armed, the n-th allocation from then on fails.
+// A link-time replacement on purpose: a seam would put an allocation hook on
+// every allocation of the production code.
 #ifndef TESTS_ALLOCATIONFAILURE_H
 #define TESTS_ALLOCATIONFAILURE_H
 

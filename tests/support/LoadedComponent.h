@@ -1,36 +1,27 @@
-// The component loaded by path from the test program's folder, as a host
-// loads it, and unloaded at will.
-#ifndef TESTS_LOADEDCOMPONENT_H
-#define TESTS_LOADEDCOMPONENT_H
+// The component loaded by path, as a host loads it, and unloaded at will.
+#ifndef TESTS_SUPPORT_LOADEDCOMPONENT_H
+#define TESTS_SUPPORT_LOADEDCOMPONENT_H
 
 #include <string>
 
 #include "IBaseMgrService.h"
 #include "os/Module.h"
 
-inline void LoadedComponentAnchor() {}
-
 class LoadedComponent {
 public:
-    LoadedComponent() {
-        const std::string path = os::ModuleFolderOf(reinterpret_cast<const void*>(&LoadedComponentAnchor)) +
-                                 os::PlatformLibraryName("BaseMgrService.dll");
-        module_ = os::LoadLibraryByPath(path.c_str());
-        if (module_ != nullptr)
-            get_ = reinterpret_cast<GetBaseMgrServiceFn>(os::FindExport(module_, "GetBaseMgrService"));
-    }
+    // The built component, from the test program's folder.
+    LoadedComponent();
+    // The component at path.
+    explicit LoadedComponent(const std::string& path);
     ~LoadedComponent() { Unload(); }
     LoadedComponent(const LoadedComponent&) = delete;
     LoadedComponent& operator=(const LoadedComponent&) = delete;
 
+    // True while loaded with its export found.
     bool Loaded() const { return get_ != nullptr; }
     // One more reference from the export, or null.
     IBaseMgrService* Get() const { return get_ != nullptr ? get_() : nullptr; }
-    void Unload() {
-        if (module_ != nullptr) os::FreeLibraryHandle(module_);
-        module_ = nullptr;
-        get_ = nullptr;
-    }
+    void Unload();
 
 private:
     os::ModuleHandle module_ = nullptr;

@@ -63,7 +63,7 @@ protected:
         return callback.reports;
     }
 
-    TimerTable table;
+    TimerTable table{&fake_tick::Now};
     RecordingCallback callback;
 };
 

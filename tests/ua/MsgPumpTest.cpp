@@ -9,18 +9,17 @@
 #include <vector>
 
 #include "IMsgPumpService.h"
+#include "TestProgramFolder.h"
 #include "os/Module.h"
 
 namespace {
-
-void Anchor() {}
 
 using GetZorlixServiceFn = void* (*)(const char*, int);
 
 class MsgPump : public ::testing::Test {
 protected:
     void SetUp() override {
-        loader_ = os::LoadSiblingLibrary("ZorlixServiceEntry.dll", reinterpret_cast<const void*>(&Anchor));
+        loader_ = os::LoadSiblingLibrary("ZorlixServiceEntry.dll", AddressInTestProgram());
         ASSERT_NE(loader_, nullptr);
         entry_ = reinterpret_cast<GetZorlixServiceFn>(os::FindExport(loader_, "GetZorlixService"));
         ASSERT_NE(entry_, nullptr);

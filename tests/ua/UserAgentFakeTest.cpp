@@ -1,6 +1,6 @@
-// StartUA and StopUA against fakes of everything outside the component: the
-// order of the calls, what passes, each failing step's result and trace line,
-// and what a failed start gives back.
+// StartUA and StopUA with fakes of everything outside the component as the
+// service's steps: the order of the calls, what passes, each failing step's
+// result and trace line, and what a failed start gives back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "AllocationFailure.h"
+#include "BaseMgrServiceImpl.h"
 #include "CiMORVTrace.h"
-#include "FakeOutside.h"
+#include "FakeUserAgentSteps.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 #include "TraceRecorder.h"
@@ -41,6 +42,7 @@ protected:
         fake::Reset();
         service_ = GetBaseMgrService();
         ASSERT_NE(service_, nullptr);
+        static_cast<CBaseMgrServiceImpl*>(service_)->UseUserAgentSteps(fake::Steps());
         ASSERT_NE(service_->GetSettings(), nullptr);
     }
     void TearDown() override {
@@ -199,6 +201,7 @@ TEST(UserAgentDeathTest, WithoutSettingsTheSipPortSearchStartsAt5060) {
                 testing_support::AllocationFailureGuard failSecond(1);  // the service object, then the settings object
                 service = GetBaseMgrService();
             }
+            if (service != nullptr) static_cast<CBaseMgrServiceImpl*>(service)->UseUserAgentSteps(fake::Steps());
             bool ok = service != nullptr && service->GetSettings() == nullptr && service->StartUA() == 0;
             ok = ok && fake::journal().size() > 1 && fake::journal()[1] == "findUsablePort(5060,500)";
             ok = ok && service->StopUA() == 0;

@@ -1,6 +1,6 @@
 #include "UaStartFailureText.h"
 
-#include "BaseMgrDefs.h"
+#include "MessageCatalog.h"
 #include "os/TextEncoding.h"
 
 namespace {

@@ -7,25 +7,17 @@
 #ifndef COMMONELEMENT_PORTFINDER_H
 #define COMMONELEMENT_PORTFINDER_H
 
-#include "os/Export.h"
-
-// Plain functions without import decoration: callers link them directly, so
-// a test program's own definitions can stand in for them at link time.
-#if defined(COMMONELEMENT_BUILD)
-#define PORTFINDER_API OS_EXPORT
-#else
-#define PORTFINDER_API
-#endif
+#include "CommonElementExport.h"
 
 // Tries base, base+1, ... (count ports in all) and returns 0 with port set to
 // the first one on which both a UDP and a TCP socket can be bound (SIP listens
 // on both). -1 when none; port is then left alone.
-PORTFINDER_API int findUsablePort(int base, int count, int& port);
+COMMONELEMENT_API int findUsablePort(int base, int count, int& port);
 
 // Tries count candidate pairs base, base+2, base+4, ...; a candidate p is
 // usable when p and p+1 can both be bound for UDP (RTP and RTCP). Candidates
 // step by two so that no two of them share a port. Returns 0 with port set to
 // p of the first usable pair, or -1 with port left alone.
-PORTFINDER_API int findUsablePortPair(int base, int count, int& port);
+COMMONELEMENT_API int findUsablePortPair(int base, int count, int& port);
 
 #endif

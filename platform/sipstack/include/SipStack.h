@@ -9,13 +9,10 @@
 
 #include "os/Export.h"
 
-// No import decoration on the caller's side: plain functions link through the
-// import library all the same, and a test program's own definitions can stand
-// in for them at link time.
 #if defined(SIPSTACK_BUILD)
 #define SIPSTACK_API OS_C_EXPORT
 #else
-#define SIPSTACK_API extern "C"
+#define SIPSTACK_API extern "C" OS_IMPORT
 #endif
 
 // Binds the SIP port and starts the responder. The first, second and fourth

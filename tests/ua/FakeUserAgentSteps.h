@@ -1,12 +1,15 @@
-// Link-time stand-ins for everything the user agent calls outside the
-// component: socket start-up, the port finders, the SIP stack, module loading,
-// the component loader's entry and the message pump. Each call is written to
-// one journal, in order; what the calls return comes from the script.
-#ifndef TESTS_UA_FAKEOUTSIDE_H
-#define TESTS_UA_FAKEOUTSIDE_H
+// Fakes of everything the user agent does outside the component, handed to
+// the service as its steps: socket start-up, the port finders, the SIP stack,
+// module loading, the component loader's entry and the message pump. Each
+// call is written to one journal, in order; what the calls return comes from
+// the script.
+#ifndef TESTS_UA_FAKEUSERAGENTSTEPS_H
+#define TESTS_UA_FAKEUSERAGENTSTEPS_H
 
 #include <string>
 #include <vector>
+
+#include "UserAgentSteps.h"
 
 namespace fake {
 
@@ -28,6 +31,9 @@ struct Script {
 Script& script();
 std::vector<std::string>& journal();
 void Reset();
+
+// The fakes as the user agent's steps.
+const UserAgentSteps& Steps();
 
 }  // namespace fake
 

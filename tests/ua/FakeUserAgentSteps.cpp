@@ -1,12 +1,8 @@
-#include "FakeOutside.h"
+#include "FakeUserAgentSteps.h"
 
 #include <string>
 
 #include "IMsgPumpService.h"
-#include "PortFinder.h"
-#include "SipStack.h"
-#include "os/Module.h"
-#include "os/Sockets.h"
 
 namespace fake {
 
@@ -58,30 +54,22 @@ void* FakeGetZorlixService(const char* name, int reserved) {
     return script().entryGivesPump ? &pump : nullptr;
 }
 
-}  // namespace
-}  // namespace fake
-
-using fake::Note;
-using fake::script;
-
-// Socket start-up (os/Sockets.h).
-namespace os {
+// Socket start-up.
 int SocketStartup(unsigned short version) {
     Note("SocketStartup(" + std::to_string(version) + ")");
     return script().socketStartup;
 }
 void SocketCleanup() { Note("SocketCleanup"); }
-}  // namespace os
 
-// Port finders (common element library).
-int findUsablePort(int base, int count, int& port) {
-    Note("findUsablePort" + fake::Args(base, count));
+// Port finders.
+int FindUsablePort(int base, int count, int& port) {
+    Note("findUsablePort" + Args(base, count));
     if (script().findPort == 0) port = script().sipPortFound;
     return script().findPort;
 }
 
-int findUsablePortPair(int base, int count, int& port) {
-    Note("findUsablePortPair" + fake::Args(base, count));
+int FindUsablePortPair(int base, int count, int& port) {
+    Note("findUsablePortPair" + Args(base, count));
     const bool first = base == 10500;
     const int result = first ? script().firstPair : script().secondPair;
     if (result != -1) port = first ? script().firstMediaPortFound : script().secondMediaPortFound;
@@ -89,30 +77,37 @@ int findUsablePortPair(int base, int count, int& port) {
 }
 
 // The SIP stack.
-int sipx_init(int a, int b, int port, int d) {
+int SipxInit(int a, int b, int port, int d) {
     Note("sipx_init(" + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(port) + "," +
          std::to_string(d) + ")");
     return script().sipxInit;
 }
-void sipx_set_mode(int mode) { Note("sipx_set_mode(" + std::to_string(mode) + ")"); }
-void sipx_set_user_agent(const char* userAgent) { Note("sipx_set_user_agent(" + std::string(userAgent) + ")"); }
-void sipx_set_media_port(int first, int second) { Note("sipx_set_media_port" + fake::Args(first, second)); }
-void sipx_quit() { Note("sipx_quit"); }
+void SipxSetMode(int mode) { Note("sipx_set_mode(" + std::to_string(mode) + ")"); }
+void SipxSetUserAgent(const char* userAgent) { Note("sipx_set_user_agent(" + std::string(userAgent) + ")"); }
+void SipxSetMediaPort(int first, int second) { Note("sipx_set_media_port" + Args(first, second)); }
+void SipxQuit() { Note("sipx_quit"); }
 
-// Module loading (os/Module.h): every function of the header, so the real
-// ones are never linked in.
-namespace os {
-std::string PlatformLibraryName(const char* dllName) { return dllName; }
-std::string ModuleFolderOf(const void*) { return std::string(); }
-ModuleHandle LoadLibraryByPath(const char*) { return nullptr; }
-ModuleHandle LoadSiblingLibrary(const char* dllName, const void*) {
+// Module loading.
+os::ModuleHandle LoadSiblingLibrary(const char* dllName, const void*) {
     Note("LoadSiblingLibrary(" + std::string(dllName) + ")");
-    return script().loaderLoads ? &fake::loaderModule : nullptr;
+    return script().loaderLoads ? &loaderModule : nullptr;
 }
-void* FindExport(ModuleHandle module, const char* name) {
+void* FindExport(os::ModuleHandle module, const char* name) {
     Note("FindExport(" + std::string(name) + ")");
-    if (module != &fake::loaderModule || !script().loaderHasEntry) return nullptr;
-    return reinterpret_cast<void*>(&fake::FakeGetZorlixService);
+    if (module != &loaderModule || !script().loaderHasEntry) return nullptr;
+    return reinterpret_cast<void*>(&FakeGetZorlixService);
 }
-void FreeLibraryHandle(ModuleHandle module) { Note(module == &fake::loaderModule ? "FreeLibraryHandle" : "FreeLibraryHandle(?)"); }
-}  // namespace os
+void FreeLibraryHandle(os::ModuleHandle module) {
+    Note(module == &loaderModule ? "FreeLibraryHandle" : "FreeLibraryHandle(?)");
+}
+
+}  // namespace
+
+const UserAgentSteps& Steps() {
+    static const UserAgentSteps steps = {&SocketStartup, &SocketCleanup,      &FindUsablePort,   &FindUsablePortPair,
+                                         &SipxInit,      &SipxSetMode,        &SipxSetUserAgent, &SipxSetMediaPort,
+                                         &SipxQuit,      &LoadSiblingLibrary, &FindExport,       &FreeLibraryHandle};
+    return steps;
+}
+
+}  // namespace fake

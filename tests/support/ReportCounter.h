@@ -1,6 +1,6 @@
 // A timer callback that counts its reports, and a bounded wait for the first.
-#ifndef TESTS_RELIABILITY_REPORTCOUNTER_H
-#define TESTS_RELIABILITY_REPORTCOUNTER_H
+#ifndef TESTS_SUPPORT_REPORTCOUNTER_H
+#define TESTS_SUPPORT_REPORTCOUNTER_H
 
 #include <atomic>
 #include <chrono>

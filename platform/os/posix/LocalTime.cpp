@@ -1,0 +1,12 @@
+#include "os/LocalTime.h"
+
+namespace os {
+
+bool ToLocalTime(std::time_t moment, std::tm& local) {
+    std::tm converted{};
+    if (localtime_r(&moment, &converted) == nullptr) return false;
+    local = converted;
+    return true;
+}
+
+}  // namespace os
