@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <ostream>
 #include <thread>
 
 #include "IBaseMgrService.h"
@@ -49,6 +50,9 @@ struct ExitCase {
     bool onTimerWaitsForTheExitingThread;
     bool changeLanguage;  // builds the error-text object after the load
 };
+
+// Shown by name in test listings.
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.name; }
 
 class HostExitDeathTest : public ::testing::TestWithParam<ExitCase> {};
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <ostream>
 #include <thread>
 
 #include "ITimerCallback.h"
@@ -242,6 +243,9 @@ struct ReloadCase {
     const char* name;
     HeldState state;
 };
+
+// Shown by name in test listings.
+void PrintTo(const ReloadCase& c, std::ostream* out) { *out << c.name; }
 
 class UnloadReload : public ::testing::TestWithParam<ReloadCase> {};
 

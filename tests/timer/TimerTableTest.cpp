@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -375,6 +376,9 @@ struct RetireCase {
     std::uint32_t retireWaitsMs;
     bool waitsForTheCall;
 };
+
+// Shown by name in test listings.
+void PrintTo(const RetireCase& c, std::ostream* out) { *out << c.name; }
 
 class TimerTableRetireTest : public TimerTableTest, public ::testing::WithParamInterface<RetireCase> {};
 
