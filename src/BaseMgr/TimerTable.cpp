@@ -152,6 +152,7 @@ void TimerTable::RunPass(PassCounter passCounter) {
 }
 
 bool TimerTable::Retire(std::uint32_t waitMs) {
+    if (IsRetired()) return false;  // a blocked call is not waited for twice
     const bool entered = EnterCallbackLockWithin(waitMs);
     retired_.store(true);
     if (entered) callbackLock_.Leave();

@@ -71,7 +71,8 @@ public:
     // Retire has returned, no call begins. It waits up to waitMs for a call
     // under way to return; past that (an OnTimer that blocks), it sets the
     // flag without the lock and returns false: that call is left to finish,
-    // and nothing is called after it.
+    // and nothing is called after it. A table already retired returns false
+    // at once.
     bool Retire(std::uint32_t waitMs);
     bool IsRetired() const { return retired_.load(); }
 

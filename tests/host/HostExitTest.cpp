@@ -88,17 +88,16 @@ TEST_P(HostExitDeathTest, ProcessEndsInTimeWithTheHostsStatus) {
     const ExitCase& c = GetParam();
     const Clock::time_point begin = Clock::now();
     EXPECT_EXIT(HoldAndExit(c), ::testing::ExitedWithCode(7), "");
-    const long tookMs =
-        static_cast<long>(std::chrono::duration_cast<milliseconds>(Clock::now() - begin).count());
+    const long tookMs = static_cast<long>(std::chrono::duration_cast<milliseconds>(Clock::now() - begin).count());
     EXPECT_LT(tookMs, kGraceMs + kExitAllowanceMs + kChildStartAllowanceMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, HostExitDeathTest,
-    ::testing::Values(ExitCase{"ServiceHeld", true, false, false, false},
-                      ExitCase{"TimerRunningAndUserAgentStarted", true, true, false, false},
-                      ExitCase{"OnTimerWaitsForALockTheExitingThreadHolds", false, true, true, false},
-                      ExitCase{"ErrorTextBuiltAfterTheLoad", false, false, false, true}),
-    [](const ::testing::TestParamInfo<ExitCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(States, HostExitDeathTest,
+                         ::testing::Values(ExitCase{"ServiceHeld", true, false, false, false},
+                                           ExitCase{"TimerRunningAndUserAgentStarted", true, true, false, false},
+                                           ExitCase{"OnTimerWaitsForALockTheExitingThreadHolds", false, true, true,
+                                                    false},
+                                           ExitCase{"ErrorTextBuiltAfterTheLoad", false, false, false, true}),
+                         [](const ::testing::TestParamInfo<ExitCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -177,15 +177,15 @@ TEST(AllocationSweepFreshProcess, GetBaseMgrService) {
     int lastExit = kFreshStepFailedAndHandled;
     for (; n < 100 && lastExit != kFreshStepRanWhole; ++n) {
         SCOPED_TRACE(testing::Message() << "allocation " << n);
-        EXPECT_EXIT(FreshProcessStep(n),
-                    [&](int status) {
-                        lastExit = ::testing::ExitedWithCode(kFreshStepRanWhole)(status) ? kFreshStepRanWhole
-                                   : ::testing::ExitedWithCode(kFreshStepFailedAndHandled)(status)
-                                       ? kFreshStepFailedAndHandled
-                                       : -1;
-                        return lastExit != -1;
-                    },
-                    "");
+        EXPECT_EXIT(
+            FreshProcessStep(n),
+            [&](int status) {
+                lastExit = ::testing::ExitedWithCode(kFreshStepRanWhole)(status)           ? kFreshStepRanWhole
+                           : ::testing::ExitedWithCode(kFreshStepFailedAndHandled)(status) ? kFreshStepFailedAndHandled
+                                                                                           : -1;
+                return lastExit != -1;
+            },
+            "");
         if (lastExit == -1) break;
     }
     EXPECT_EQ(lastExit, kFreshStepRanWhole);
