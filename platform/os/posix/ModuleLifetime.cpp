@@ -1,8 +1,7 @@
 #include "os/ModuleLifetime.h"
 
 #include <semaphore.h>
-
-#include <cstdlib>
+#include <sys/mman.h>
 
 // The C++ runtime's registry of exit and unload work. An entry made for a
 // library runs when that library is unloaded or, if it never is, at exit; an
@@ -16,9 +15,10 @@ namespace {
 
 UnloadHook::Handler unloadHandler = nullptr;
 
-// Posted at exit, never at an unload. It lives on the heap and is posted by
-// the C library's own routine, because both must outlive an earlier unload of
-// this library; one per load, kept on purpose.
+// Posted at exit, never at an unload. It lives in a page of its own and is
+// posted by the C library's own routine, because both must outlive an earlier
+// unload of this library; one page per load, kept on purpose (a mapping, not
+// the heap, so that leak checkers do not count it).
 sem_t* exitMarker = nullptr;
 
 void RunUnloadHandler(void* /*unused*/) {
@@ -34,10 +34,13 @@ void RunUnloadHandler(void* /*unused*/) {
 UnloadHook::UnloadHook(Handler handler) : handler_(handler) {
     unloadHandler = handler_;
     __cxa_atexit(&RunUnloadHandler, nullptr, &__dso_handle);
-    sem_t* marker = static_cast<sem_t*>(std::malloc(sizeof(sem_t)));
-    if (marker == nullptr || sem_init(marker, 0, 0) != 0) {
-        std::free(marker);
-        return;  // without a marker every run counts as an unload, which waits
+    void* page = mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Without a marker every run counts as an unload, which waits.
+    if (page == MAP_FAILED) return;
+    sem_t* marker = static_cast<sem_t*>(page);
+    if (sem_init(marker, 0, 0) != 0) {
+        munmap(page, sizeof(sem_t));
+        return;
     }
     const auto post = reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&sem_post));
     if (__cxa_atexit(post, marker, nullptr) == 0) exitMarker = marker;
