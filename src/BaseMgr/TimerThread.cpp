@@ -85,10 +85,14 @@ void CTimerThread::destroyAtUnload() {
     CTimerThread* timer = theTimer;
     if (timer->IsCurrentThread()) {
         // Unloaded from inside OnTimer: the thread can neither wait for nor
-        // end itself. It calls nothing more once OnTimer returns.
+        // end itself, and the library cannot be pinned now. It calls nothing
+        // more; the object is left as it is, since destroying it would try.
         timer->RequestStop();
-        timer->AbandonThread();
-    } else if (os::UnloadIsProcessExit()) {
+        timer->state_->table.Retire(0);
+        theTimer = nullptr;
+        return;
+    }
+    if (os::UnloadIsProcessExit()) {
         timer->RequestStop();
         if (!timer->WaitForThreadEnd(kStopGraceMs)) {
             timer->state_->table.Retire(kRetireWaitMs);
