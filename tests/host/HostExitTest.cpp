@@ -30,17 +30,22 @@ constexpr long kGraceMs = 5000;
 constexpr long kExitAllowanceMs = 1000;
 constexpr long kChildStartAllowanceMs = 3000;
 
-// Reports to the host; the first call waits for a lock of the host's.
+// Reports to the host; once given a lock of the host's, it waits for it.
 class HostLockedCallback : public ITimerCallback {
 public:
     virtual ~HostLockedCallback() = default;
     int OnTimer(int /*total*/, int /*id*/) override {
-        entered = true;
-        if (hostLock != nullptr) std::lock_guard<std::mutex> wait(*hostLock);
+        std::mutex* lock = hostLock.load();
+        if (lock != nullptr) {
+            waiting = true;
+            std::lock_guard<std::mutex> wait(*lock);
+        }
+        called = true;
         return 0;
     }
-    std::mutex* hostLock = nullptr;
-    std::atomic<bool> entered{false};
+    std::atomic<std::mutex*> hostLock{nullptr};
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> called{false};
 };
 
 struct ExitCase {
@@ -70,15 +75,17 @@ class HostExitDeathTest : public ::testing::TestWithParam<ExitCase> {};
     static std::mutex hostLock;
     static HostLockedCallback callback;
     if (c.runTimer) {
+        timers->StartTimer(timers->AddTimer(0, 100));
+        timers->SetCallback(&callback);
+        // Taken after the timer calls, never around them: no lock order to invert.
         if (c.onTimerWaitsForTheExitingThread) {
             hostLock.lock();
             callback.hostLock = &hostLock;
         }
-        timers->StartTimer(timers->AddTimer(0, 100));
-        timers->SetCallback(&callback);
+        const std::atomic<bool>& reached = c.onTimerWaitsForTheExitingThread ? callback.waiting : callback.called;
         const Clock::time_point end = Clock::now() + milliseconds(5000);
-        while (!callback.entered.load() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
-        if (!callback.entered.load()) std::exit(4);
+        while (!reached.load() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
+        if (!reached.load()) std::exit(4);
     }
     std::exit(7);
 }

@@ -5,7 +5,7 @@
 
 // The C++ runtime's registry of exit and unload work. An entry made for a
 // library runs when that library is unloaded or, if it never is, at exit; an
-// entry made for no library runs at exit only.
+// entry made under a handle that no library has runs at exit only.
 extern "C" int __cxa_atexit(void (*routine)(void*), void* argument, void* library);
 // This library's own handle, as the compiler passes it for static destructors.
 extern "C" void* __dso_handle __attribute__((visibility("hidden")));
@@ -43,7 +43,9 @@ UnloadHook::UnloadHook(Handler handler) : handler_(handler) {
         return;
     }
     const auto post = reinterpret_cast<void (*)(void*)>(reinterpret_cast<void (*)()>(&sem_post));
-    if (__cxa_atexit(post, marker, nullptr) == 0) exitMarker = marker;
+    // The marker's own address serves as that handle. (Not null: some
+    // runtimes take a null handle for atexit and call the routine bare.)
+    if (__cxa_atexit(post, marker, marker) == 0) exitMarker = marker;
 }
 
 UnloadHook::~UnloadHook() {}
