@@ -2,7 +2,8 @@
 //
 // The host obtains it from the library's only export, GetBaseMgrService, which
 // counts one reference per call; each reference is given back with Release.
-// The slot order below is the binary contract with hosts: append only.
+// The slot order below is the binary contract with hosts: a new operation goes
+// after the last one, before the destructor (docs/ABI.md).
 //
 // Threads: GetBaseMgrService, AddRef and Release may be called from any
 // threads at the same time (one lock of the component serialises them), and

@@ -1,7 +1,8 @@
 // The component's settings, as the host sees them.
 //
 // Results: 0 success, -1 refused or failed, 1 nothing done. The slot order is
-// the binary contract with hosts: append only.
+// the binary contract with hosts: a new operation goes after the last one,
+// before the destructor (docs/ABI.md).
 //
 // Threads: the operations take no lock of their own. Call them from one
 // thread at a time, never at the same time as each other (getters included)

@@ -5,6 +5,8 @@
 // returns. So it must not wait for a host thread that may be inside a timer
 // operation. An exception it throws ends at the call, with one trace line at
 // error level, and the pass goes on.
+// Hosts implement it, so it never changes: the component would call a slot
+// that a host built earlier does not have.
 #ifndef BASEMGR_ITIMERCALLBACK_H
 #define BASEMGR_ITIMERCALLBACK_H
 

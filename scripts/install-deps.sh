@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, only those missing.
-# Usage: install-deps.sh build|test|windows|fuzz|bench ...
+# Usage: install-deps.sh build|test|windows|fuzz|bench|format|abi|msvc ...
 set -euo pipefail
 
 packages=()
@@ -11,6 +11,11 @@ for purpose in "$@"; do
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
+    format)  packages+=(clang-format) ;;
+    abi)     packages+=(abigail-tools g++ python3) ;;
+    # clang in MSVC mode, lld-link and llvm-dlltool, for the Microsoft-ABI host;
+    # the x86 GCC to compare its calls with.
+    msvc)    packages+=(clang lld llvm g++-mingw-w64-i686-posix python3) ;;
     *) echo "install-deps.sh: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac
 done
