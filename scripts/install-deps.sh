@@ -7,7 +7,7 @@ packages=()
 for purpose in "$@"; do
   case "$purpose" in
     build)   packages+=(cmake make g++ pkg-config) ;;
-    test)    packages+=(cmake make g++ libgtest-dev python3) ;;
+    test)    packages+=(cmake make g++ libgtest-dev python3 sip-tester sipsak) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
