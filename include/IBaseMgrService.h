@@ -4,6 +4,21 @@
 // counts one reference per call; each reference is given back with Release.
 // The slot order below is the binary contract with hosts: a new operation goes
 // after the last one, before the destructor (docs/ABI.md).
+//
+// Threads: GetBaseMgrService, AddRef and Release may be called from any
+// threads at the same time (one lock of the component serialises them), and
+// GetSettings too (it takes no lock). GetTimerService and ReleaseTimerService
+// take no lock: never call them at the same time as each other. StartUA and
+// StopUA take no lock either: never at the same time as each other. No call
+// may overlap the Release (or the unload) that destroys the object.
+//
+// Unload and exit with the timer service never released: the thread is
+// stopped before the object is destroyed, and no OnTimer begins once the
+// unload has returned. At process exit on POSIX an OnTimer under way gets
+// 5000 ms, then the thread is let go and the exit goes on. At dlclose it is
+// waited for until it returns, so it must not wait for the unloading thread
+// or for the loader (dlsym, dlopen). At FreeLibrary it gets 5000 ms to
+// return, then its thread is ended.
 #ifndef BASEMGR_IBASEMGRSERVICE_H
 #define BASEMGR_IBASEMGRSERVICE_H
 

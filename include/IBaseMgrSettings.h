@@ -3,6 +3,10 @@
 // Results: 0 success, -1 refused or failed, 1 nothing done. The slot order is
 // the binary contract with hosts: a new operation goes after the last one,
 // before the destructor (docs/ABI.md).
+//
+// Threads: the operations take no lock of their own. Call them from one
+// thread at a time, never at the same time as each other (getters included)
+// or as the Release that destroys the service object.
 #ifndef BASEMGR_IBASEMGRSETTINGS_H
 #define BASEMGR_IBASEMGRSETTINGS_H
 

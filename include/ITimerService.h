@@ -2,6 +2,12 @@
 //
 // Exactly six operations in this slot order and no destructor: the host gives
 // the service back through IBaseMgrService::ReleaseTimerService.
+//
+// Threads: every operation may be called from any threads at the same time,
+// and from inside OnTimer. An operation from another thread waits while an
+// OnTimer call runs (see ITimerCallback). Once SetCallback or ClearCallback
+// has returned, the callback it replaced is not called again: called from
+// another thread, each waits for a call under way to return.
 #ifndef BASEMGR_ITIMERSERVICE_H
 #define BASEMGR_ITIMERSERVICE_H
 

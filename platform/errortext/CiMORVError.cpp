@@ -2,13 +2,15 @@
 
 #include <utility>
 
+#include "os/NeverDestroyed.h"
+
 namespace {
 CiMORVError* theErrorText = nullptr;
 // Guards theErrorText: any component of the process may call instance().
-os::CriticalSection& SingletonLock() {
-    static os::CriticalSection lock;
-    return lock;
-}
+// Built when this library loads and never destroyed, so a destroy() at exit or
+// unload, whenever it comes, finds it whole.
+os::NeverDestroyed<os::CriticalSection> theSingletonLock;
+os::CriticalSection& SingletonLock() { return *theSingletonLock.get(); }
 }  // namespace
 
 CiMORVError* CiMORVError::instance() {

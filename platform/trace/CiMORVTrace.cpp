@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <new>
 
 #include "MessageCatalog.h"
 #include "os/LocalTime.h"
@@ -26,21 +27,17 @@ std::string TimeStamp() {
 }  // namespace
 
 namespace {
-// Owns the trace object. Constructed when this library loads, before any
-// library that uses it, so it is destroyed after them: a trace line from their
-// static destructors still finds the object, and unloading frees it.
-struct TraceHolder {
-    CiMORVTrace* trace = nullptr;
-    ~TraceHolder() { delete trace; }
-};
-TraceHolder theHolder;
-os::CriticalSection theHolderLock;  // guards theHolder.trace
+// The trace object's home: static storage, so its creation never allocates
+// (no out-of-memory on a first trace line), and it is never destroyed, so a
+// line written while the process exits, from any thread or any library's
+// static destructor, still finds it.
+alignas(CiMORVTrace) unsigned char theStorage[sizeof(CiMORVTrace)];
 }  // namespace
 
 CiMORVTrace* CiMORVTrace::instance(const std::string& /*name*/) {
-    os::CriticalSectionGuard guard(theHolderLock);
-    if (theHolder.trace == nullptr) theHolder.trace = new CiMORVTrace();
-    return theHolder.trace;
+    // Built once, by the first caller; others wait for it.
+    static CiMORVTrace* const theTrace = new (theStorage) CiMORVTrace();
+    return theTrace;
 }
 
 CiMORVTrace::CiMORVTrace() : level_(kTraceInfo), sink_(nullptr), sinkContext_(nullptr), console_(true) {}

@@ -21,17 +21,18 @@ CBaseMgrServiceImpl* theService = nullptr;
 
 constexpr int kServiceTraceLevel = 2;
 
-// Unload with a service object still present destroys it, whatever its count.
-// A timer thread that the host never released is stopped too: it would run on
-// into this library's unmapped code.
+// Unload or exit with a service object still present destroys it, whatever
+// its count. A timer thread that the host never released is stopped first: an
+// OnTimer under way may still use the service object, and the thread would
+// run on into this library's unmapped code.
 void DestroyServiceAtUnload() {
+    CTimerThread::destroyAtUnload();
     componentMutex.Lock();
     if (theService != nullptr) {
         delete theService;
         theService = nullptr;
     }
     componentMutex.Unlock();
-    CTimerThread::destroyAtUnload(os::UnloadMayWaitForThreads());
 }
 
 // Defined after the mutex, so it runs before the mutex is destroyed.
@@ -42,7 +43,12 @@ os::UnloadHook unloadHook(&DestroyServiceAtUnload);
 extern "C" OS_EXPORT IBaseMgrService* GetBaseMgrService() {
     componentMutex.Lock();
     if (theService == nullptr) {
-        theService = new (std::nothrow) CBaseMgrServiceImpl();
+        try {
+            theService = new (std::nothrow) CBaseMgrServiceImpl();
+        } catch (const std::bad_alloc&) {
+            // From a library the initialisation calls: the same result as our own.
+            theService = nullptr;
+        }
         if (theService == nullptr) {
             BASEMGR_TRACE(0, "BaseMgrService", "Not enough memory!");
             componentMutex.Unlock();

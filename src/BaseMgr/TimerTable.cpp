@@ -1,9 +1,12 @@
 #include "TimerTable.h"
 
+#include <chrono>
 #include <climits>
 #include <new>
+#include <thread>
 
 #include "ITimerCallback.h"
+#include "Trace.h"
 
 namespace {
 
@@ -28,6 +31,8 @@ public:
     void Enter() {
         YieldToWaiters();
         if (entered_) return;
+        // Whoever asked goes first, also a bounded Retire that polls for it.
+        while (waiters_.load(std::memory_order_relaxed) != 0) std::this_thread::yield();
         section_.Enter();
         entered_ = true;
     }
@@ -138,18 +143,49 @@ void TimerTable::RunPass(PassCounter passCounter) {
         // Checked right before the call: once the owner has retired the table,
         // no call begins. OnTimer may remove this record: it is not touched
         // after the call.
-        if (callback_ != nullptr && !IsRetired())
-            callback_->OnTimer(static_cast<int>(record->count + periods), record->id);
+        if (callback_ != nullptr && !IsRetired()) Report(static_cast<int>(record->count + periods), record->id);
         reportLock.YieldToWaiters();
     }
     walking_ = false;
     walkNext_ = nullptr;
 }
 
+bool TimerTable::Retire(std::uint32_t waitMs) {
+    if (IsRetired()) return false;  // a blocked call is not waited for twice
+    const bool entered = EnterCallbackLockWithin(waitMs);
+    retired_.store(true);
+    if (entered) callbackLock_.Leave();
+    return entered;
+}
+
+void TimerTable::Report(int total, int id) {
+    try {
+        callback_->OnTimer(total, id);
+    } catch (...) {
+        // The host's exception must not end its process from our thread. The
+        // walk's place (walkNext_) is kept right by the table's own
+        // operations, so the pass goes on with the next record.
+        BASEMGR_TRACE(1, "Timer", "OnTimer threw an exception; the pass goes on");
+    }
+}
+
 void TimerTable::EnterCallbackLock() {
     callbackWaiters_.fetch_add(1);
     callbackLock_.Enter();
     callbackWaiters_.fetch_sub(1);
+}
+
+bool TimerTable::EnterCallbackLockWithin(std::uint32_t waitMs) {
+    // A steady clock, not the table's tick: a bound must pass on any tick source.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    callbackWaiters_.fetch_add(1);
+    bool entered = callbackLock_.TryEnter();
+    while (!entered && std::chrono::steady_clock::now() < end) {
+        os::SleepMs(1);
+        entered = callbackLock_.TryEnter();
+    }
+    callbackWaiters_.fetch_sub(1);
+    return entered;
 }
 
 TimerRecord* TimerTable::Find(int id) {

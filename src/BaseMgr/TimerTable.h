@@ -71,8 +71,14 @@ public:
     void RunPass(PassCounter passCounter);
 
     // From now on no callback is called, and a pass under way ends after the
-    // call in progress. For an owner that lets go of a running pass.
-    void Retire() { retired_.store(true); }
+    // call in progress. For an owner that lets go of a running pass. Set under
+    // the callback lock, where a pass tests it right before each call: once
+    // Retire has returned, no call begins. It waits up to waitMs for a call
+    // under way to return; past that (an OnTimer that blocks), it sets the
+    // flag without the lock and returns false: that call is left to finish,
+    // and nothing is called after it. A table already retired returns false
+    // at once.
+    bool Retire(std::uint32_t waitMs);
     bool IsRetired() const { return retired_.load(); }
 
 private:
@@ -81,6 +87,10 @@ private:
     void Unlink(TimerRecord* record);
     // For SetCallback and ClearCallback: counted as waiting until entered.
     void EnterCallbackLock();
+    // The same, giving up after waitMs; true when entered.
+    bool EnterCallbackLockWithin(std::uint32_t waitMs);
+    // One OnTimer call; an exception from the host's code ends there.
+    void Report(int total, int id);
 
     const TickSource tick_;
 

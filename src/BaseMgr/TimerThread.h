@@ -3,8 +3,10 @@
 #ifndef BASEMGR_TIMERTHREAD_H
 #define BASEMGR_TIMERTHREAD_H
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "ITimerService.h"
 #include "JMutex.h"
@@ -20,6 +22,13 @@ struct TimerThreadState {
     JMutex stopMutex;
     bool stopRequested = false;
     TimerTable table;
+    // Park lock: guards parkRequested and parked; never held with another lock.
+    // An owner that must end the thread by force asks it to wait, where its
+    // loop ends, holding no lock, for the end.
+    std::mutex parkMutex;
+    std::condition_variable parkChanged;
+    bool parkRequested = false;
+    bool parked = false;
 };
 
 class CTimerThread : public JThread, public ITimerService {
@@ -31,13 +40,19 @@ public:
     // Stops the singleton's thread, destroys the object and empties the
     // singleton; nothing when there is none.
     static void destroy();
-    // destroy for the library's unload, whose code is about to be unmapped.
-    // With mayWait, the thread is waited for until it has ended, however long
-    // an OnTimer in progress takes: a thread let go would return into the
-    // unmapped code, and a library cannot be pinned while it is being closed.
-    // Without (Windows, under the loader lock, which an ending thread needs),
-    // the thread is asked to stop and let go at once and calls nothing more.
-    static void destroyAtUnload(bool mayWait);
+    // destroy for the library's unload hook, which runs at an unload and, on
+    // POSIX, at process exit:
+    // - exit: nothing is unmapped, so the thread gets the 5000 ms grace and is
+    //   then let go; the process ends around it.
+    // - POSIX unload (dlclose): the code is unmapped next, and a library cannot
+    //   be pinned while it is being closed, so the thread is waited for until
+    //   it has ended, however long an OnTimer under way takes.
+    // - Windows unload (under the loader lock, which an ending thread needs):
+    //   the thread gets the grace to leave its pass and is ended where it then
+    //   waits, holding nothing; past the grace it is ended inside OnTimer.
+    //   Nothing is pinned: the library and its imports go together.
+    // No callback is called after it returns.
+    static void destroyAtUnload();
 
     // Calls no callback from now on; a thread that still runs is let go.
     ~CTimerThread() override;
@@ -55,7 +70,8 @@ public:
     void RequestStop();
     // True once the thread has ended; false when it still runs after the wait.
     bool WaitForThreadEnd(std::uint32_t milliseconds);
-    // Kills the thread, or lets go of one that has ended, without waiting; no
+    // Kills the thread, or lets go of one that has ended, without waiting
+    // beyond a short bound for a call under way (TimerTable::Retire); no
     // callback is called after this, and destruction then waits for nothing.
     void AbandonThread();
 
@@ -71,6 +87,10 @@ protected:
 
 private:
     explicit CTimerThread(std::shared_ptr<TimerThreadState> state);
+
+    // Asks the thread to stop and to wait where its loop ends; true once it
+    // waits there (or has ended) within milliseconds.
+    bool ParkThread(std::uint32_t milliseconds);
 
     std::shared_ptr<TimerThreadState> state_;
 };

@@ -115,6 +115,66 @@ TEST_F(AllocationSweep, GetBaseMgrService) {
     EXPECT_GE(uninitialised, 1);
 }
 
+// The same sweep, each step in a process of its own in which nothing of the
+// component or its siblings was made before: the first creation of every
+// process-wide object the export reaches (the trace object, the error-text
+// and settings objects) is among the allocations failed. A failure must come
+// back as a result, with the component mutex free for the next caller.
+enum FreshStepExit { kFreshStepFailedAndHandled = 0, kFreshStepRanWhole = 3 };
+
+[[noreturn]] void FreshProcessStep(std::size_t n) {
+    // Reachable to the end, so the leak checker at exit sees no leak of ours.
+    static LoadedComponent* const component = new LoadedComponent();
+    if (!component->Loaded()) std::_Exit(10);
+    IBaseMgrService* service = nullptr;
+    std::size_t failed = 0;
+    {
+        AllocationFailureGuard fail(n);
+        service = component->Get();
+        failed = FailedAllocations();
+    }
+    // The next caller, on another thread, must not find the mutex held.
+    static std::atomic<IBaseMgrService*> next{nullptr};
+    static std::atomic<bool> answered{false};
+    std::thread([] {
+        next = component->Get();
+        answered = true;
+    }).detach();
+    for (int waited = 0; !answered.load(); ++waited) {
+        if (waited > 5000) std::_Exit(12);
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    if (next.load() == nullptr) std::exit(13);
+    if (service != nullptr && next.load() != service) std::exit(14);
+    if (service == nullptr && next.load()->GetSettings() == nullptr) std::exit(15);
+    std::exit(failed == 0 ? kFreshStepRanWhole : kFreshStepFailedAndHandled);
+}
+
+TEST(AllocationSweepFreshProcess, GetBaseMgrService) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::size_t n = 0;
+    // Set by the parent only: a child runs the loop up to its own step with
+    // the first value.
+    int lastExit = kFreshStepFailedAndHandled;
+    for (; n < 100 && lastExit != kFreshStepRanWhole; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n);
+        EXPECT_EXIT(
+            FreshProcessStep(n),
+            [&](int status) {
+                lastExit = ::testing::ExitedWithCode(kFreshStepRanWhole)(status)           ? kFreshStepRanWhole
+                           : ::testing::ExitedWithCode(kFreshStepFailedAndHandled)(status) ? kFreshStepFailedAndHandled
+                                                                                           : -1;
+                return lastExit != -1;
+            },
+            "");
+        if (lastExit == -1) break;
+    }
+    EXPECT_EQ(lastExit, kFreshStepRanWhole);
+    std::printf("allocation sweep: GetBaseMgrService in a fresh process failed at each of its %zu allocations\n",
+                n - 1);
+    EXPECT_GE(n - 1, 2u) << "fewer allocations than in a process that made its objects before";
+}
+
 TEST_F(AllocationSweep, GetTimerService) {
     int handedOutWithoutThread = 0;
     Sweep("GetTimerService", [&](std::size_t n) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <ostream>
 #include <thread>
 
 #include "ITimerCallback.h"
@@ -150,10 +151,13 @@ TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
 // OnTimer blocks past the 5000 ms grace that ReleaseTimerService allows.
 // POSIX cannot let the thread go at unload (it would return into unmapped
 // code, and a library being closed cannot be pinned), so the unload waits
-// until OnTimer returns. Windows ends the thread at once under the loader
-// lock. Either way the process goes on, and nothing is reported afterwards.
+// until OnTimer returns. Windows gives the thread the grace under the loader
+// lock, then ends it. Either way the process goes on, and nothing is reported
+// afterwards.
 TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
-    constexpr long kBlockedFor = 5500;
+    // Windows gives the thread the 5000 ms grace, then ends it: the call is
+    // released only after that.
+    const long kBlockedFor = os::UnloadMayWaitForThreads() ? 5500 : 9000;
     CSettings::Instance();
     FirstReportBlocker callback;
     callback.blockFirst = true;
@@ -179,7 +183,8 @@ TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
         EXPECT_GE(unloadReturnedAt, releasedAfter.load()) << "the unload returned before OnTimer did";
         EXPECT_TRUE(callback.cameBack.load());
     } else {
-        EXPECT_LT(unloadMs, 1000) << "waited under the loader lock";
+        EXPECT_GE(unloadMs, 4500) << "the thread was not given its grace";
+        EXPECT_LT(unloadMs, 7000) << "waited under the loader lock beyond the grace";
         std::this_thread::sleep_for(milliseconds(200));
         EXPECT_FALSE(callback.cameBack.load()) << "the thread was not ended";
     }
@@ -188,5 +193,142 @@ TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(callback.reports.load(), 1);
 }
+
+// OnTimer keeps using the service object while the library is unloaded: the
+// timer thread is stopped before the service object goes, so the call never
+// reads freed memory (the AddressSanitizer build would say so).
+TEST(Unload, AnOnTimerUsingTheServiceNeverSeesItFreed) {
+    CSettings::Instance();
+    class UsingTheService : public ITimerCallback {
+    public:
+        virtual ~UsingTheService() = default;
+        int OnTimer(int /*total*/, int /*id*/) override {
+            inside = true;
+            const Clock::time_point end = Clock::now() + milliseconds(200);
+            while (Clock::now() < end) ports += service->GetSettings()->GetSIPLocalPort() == kMarkerPort ? 1 : 0;
+            ++reports;
+            return 0;
+        }
+        IBaseMgrService* service = nullptr;
+        std::atomic<bool> inside{false};
+        std::atomic<long> ports{0};
+        std::atomic<int> reports{0};
+    } callback;
+    LoadedComponent component;
+    callback.service = component.Get();
+    ASSERT_NE(callback.service, nullptr);
+    callback.service->GetSettings()->SetSIPLocalPort(kMarkerPort);
+    ITimerService* timers = callback.service->GetTimerService();
+    ASSERT_NE(timers, nullptr);
+    ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+    ASSERT_EQ(timers->SetCallback(&callback), 0);
+    const Clock::time_point deadline = Clock::now() + milliseconds(5000);
+    while (!callback.inside.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_TRUE(callback.inside.load());
+
+    component.Unload();  // most likely while a call is under way
+    const int reportsAtUnload = callback.reports.load();
+    EXPECT_GT(callback.ports.load(), 0);
+    EXPECT_EQ(CSettings::Instance()->GetSystemSIPPort(0), kDefaultSipPort);
+    std::this_thread::sleep_for(milliseconds(400));
+    EXPECT_EQ(callback.reports.load(), reportsAtUnload) << "reported after the unload returned";
+}
+
+// Unload, then load again, in each state a host may leave the component in:
+// the new load gives a fresh object (settings at their defaults), whose user
+// agent starts and whose timer service is new (ids from 1) and reports.
+enum class HeldState { kReferences, kUserAgentStarted, kTimerRunning, kOnTimerBlocked };
+
+struct ReloadCase {
+    const char* name;
+    HeldState state;
+};
+
+// Shown by name in test listings.
+void PrintTo(const ReloadCase& c, std::ostream* out) { *out << c.name; }
+
+class UnloadReload : public ::testing::TestWithParam<ReloadCase> {};
+
+TEST_P(UnloadReload, TheNextLoadGivesAFreshWorkingObject) {
+    os::SocketStartup(0x0202);
+    int basePort = -1;
+    {
+        os::BoundSocket probe;
+        ASSERT_TRUE(probe.Bind(os::Transport::kUdp, 0));
+        basePort = probe.LocalPort();
+    }
+    const HeldState state = GetParam().state;
+    FirstReportBlocker held;
+    held.blockFirst = state == HeldState::kOnTimerBlocked;
+    std::atomic<bool> unloaded{false};
+    // POSIX waits at unload until the blocked call returns; Windows ends the
+    // thread after its grace, and the release then finds nothing.
+    std::thread releaser([&] {
+        const Clock::time_point begin = Clock::now();
+        while (!unloaded.load() && MillisecondsSince(begin) < 8000) std::this_thread::sleep_for(milliseconds(2));
+        held.release = true;
+    });
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        service->AddRef();
+        ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(basePort), 0);
+        if (state == HeldState::kUserAgentStarted) {
+            ASSERT_EQ(service->StartUA(), 0);
+        }
+        if (state == HeldState::kTimerRunning || state == HeldState::kOnTimerBlocked) {
+            ITimerService* timers = service->GetTimerService();
+            ASSERT_NE(timers, nullptr);
+            ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+            ASSERT_EQ(timers->SetCallback(&held), 0);
+            const Clock::time_point deadline = Clock::now() + milliseconds(5000);
+            while (held.reports.load() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+            ASSERT_GT(held.reports.load(), 0);
+        }
+        if (state == HeldState::kOnTimerBlocked) {
+            // Released 300 ms into the unload on POSIX, which waits for it.
+            std::thread([&] {
+                std::this_thread::sleep_for(milliseconds(300));
+                if (os::UnloadMayWaitForThreads()) held.release = true;
+            }).detach();
+        }
+        component.Unload();
+    }
+    unloaded = true;
+    releaser.join();
+    const int heldReports = held.reports.load();
+
+    LoadedComponent again;
+    IBaseMgrService* service = again.Get();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->GetSettings()->GetSIPLocalPort(), kDefaultSipPort) << "not a fresh object";
+    ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(basePort), 0);
+    EXPECT_EQ(service->StartUA(), 0) << "the user agent did not start afresh";
+    EXPECT_GT(sipx_get_sip_port(), 0);
+    EXPECT_EQ(service->StopUA(), 0);
+    ITimerService* timers = service->GetTimerService();
+    ASSERT_NE(timers, nullptr);
+    const int id = timers->AddTimer(0, 100);
+    EXPECT_EQ(id, 1) << "not a fresh timer service";
+    ASSERT_EQ(timers->StartTimer(id), 0);
+    ReportCounter fresh;
+    ASSERT_EQ(timers->SetCallback(&fresh), 0);
+    const Clock::time_point deadline = Clock::now() + milliseconds(5000);
+    while (fresh.reports.load() < 2 && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+    EXPECT_GE(fresh.reports.load(), 2);
+    EXPECT_EQ(service->ReleaseTimerService(), 0);
+    service->Release();
+    again.Unload();
+    EXPECT_EQ(held.reports.load(), heldReports) << "the first load's callback was called after its unload";
+    os::SocketCleanup();
+}
+
+INSTANTIATE_TEST_SUITE_P(States, UnloadReload,
+                         ::testing::Values(ReloadCase{"ReferencesHeld", HeldState::kReferences},
+                                           ReloadCase{"UserAgentStarted", HeldState::kUserAgentStarted},
+                                           ReloadCase{"TimerRunning", HeldState::kTimerRunning},
+                                           ReloadCase{"OnTimerBlocked", HeldState::kOnTimerBlocked}),
+                         [](const ::testing::TestParamInfo<ReloadCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "FakeTick.h"
 #include "ITimerCallback.h"
 #include "TimerTable.h"
+#include "TraceRecorder.h"
 
 namespace {
 
@@ -335,9 +338,87 @@ TEST_F(TimerTableTest, ThePassSurvivesRecordsRemovedAndAddedByOnTimer) {
 TEST_F(TimerTableTest, ARetiredTableCallsNothingMoreNotEvenInThePassUnderWay) {
     const int first = Running(0, 100);
     Running(0, 100);
-    callback.action = [&](int) { table.Retire(); };
+    callback.action = [&](int) { table.Retire(0); };
     EXPECT_EQ(Pass(), (std::vector<Report>{{0, first}}));
     EXPECT_EQ(Pass(), (std::vector<Report>{}));
 }
+
+// A host's OnTimer that throws: the exception ends at the call, with one
+// error line, and the walk goes on from where the table's operations left it
+// (here OnTimer removed the record right behind before throwing).
+TEST_F(TimerTableTest, AThrowingOnTimerIsContainedAndThePassGoesOn) {
+    TraceRecorder traces;
+    const int thrower = Running(0, 100);
+    const int removed = Running(0, 100);
+    const int behind = Running(0, 100);
+    callback.action = [&](int id) {
+        if (id != thrower) return;
+        table.RemoveTimer(removed);
+        throw std::runtime_error("host failure");
+    };
+    EXPECT_EQ(Pass(), (std::vector<Report>{{0, thrower}, {0, behind}}));
+    EXPECT_EQ(traces.Count("Timer", "OnTimer threw an exception; the pass goes on"), 1);
+    ASSERT_EQ(traces.Lines().size(), 1u);
+    EXPECT_EQ(traces.Lines()[0].level, 1);
+
+    callback.action = nullptr;
+    EXPECT_EQ(Pass(), (std::vector<Report>{{0, thrower}, {0, behind}})) << "the next pass is whole";
+    EXPECT_EQ(table.AddTimer(0, 100), behind + 1);
+}
+
+// Retire and the test before each call are one step under the callback lock:
+// a Retire that meets a call under way waits for it, within its bound, and no
+// call begins once it has returned, not even for a record due in the same
+// pass. Past the bound (an OnTimer that blocks) it returns all the same.
+struct RetireCase {
+    const char* name;
+    int callLastsMs;
+    std::uint32_t retireWaitsMs;
+    bool waitsForTheCall;
+};
+
+// Shown by name in test listings.
+void PrintTo(const RetireCase& c, std::ostream* out) { *out << c.name; }
+
+class TimerTableRetireTest : public TimerTableTest, public ::testing::WithParamInterface<RetireCase> {};
+
+TEST_P(TimerTableRetireTest, NoCallBeginsAfterRetireHasReturned) {
+    const RetireCase& c = GetParam();
+    const int first = Running(0, 100);
+    const int second = Running(0, 100);
+    std::atomic<bool> calling{false};
+    std::atomic<bool> retireReturned{false};
+    std::atomic<int> callsAfterRetire{0};
+    callback.action = [&](int id) {
+        if (retireReturned.load()) ++callsAfterRetire;
+        if (id != first) return;
+        calling = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.callLastsMs));
+    };
+    std::thread pass([&] { table.RunPass(0); });
+    while (!calling.load()) std::this_thread::yield();
+
+    const auto begin = std::chrono::steady_clock::now();
+    const bool waited = table.Retire(c.retireWaitsMs);
+    retireReturned = true;
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+    pass.join();
+
+    EXPECT_EQ(waited, c.waitsForTheCall);
+    EXPECT_EQ(callsAfterRetire.load(), 0);
+    EXPECT_EQ(callback.reports, (std::vector<Report>{{0, first}})) << "the second record was called";
+    EXPECT_LT(tookMs, static_cast<long>(c.retireWaitsMs) + 1000) << "Retire overstayed its bound";
+    if (!c.waitsForTheCall) {
+        EXPECT_LT(tookMs, c.callLastsMs) << "Retire waited for the blocked call";
+    }
+    (void)second;
+    EXPECT_EQ(Pass(), (std::vector<Report>{})) << "a retired table reports nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimerTableRetireTest,
+                         ::testing::Values(RetireCase{"CallEndsWithinTheBound", 300, 3000, true},
+                                           RetireCase{"CallOutlastsTheBound", 2500, 200, false}),
+                         [](const ::testing::TestParamInfo<RetireCase>& param) { return param.param.name; });
 
 }  // namespace

@@ -26,6 +26,8 @@ CriticalSection::~CriticalSection() { pthread_mutex_destroy(Native(storage_)); }
 
 void CriticalSection::Enter() { pthread_mutex_lock(Native(storage_)); }
 
+bool CriticalSection::TryEnter() { return pthread_mutex_trylock(Native(storage_)) == 0; }
+
 void CriticalSection::Leave() { pthread_mutex_unlock(Native(storage_)); }
 
 }  // namespace os

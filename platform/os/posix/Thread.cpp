@@ -65,4 +65,6 @@ void Thread::Detach() {
 // process at the first noexcept frame on the way.
 bool Thread::Terminate() { return false; }
 
+bool Thread::CanTerminate() { return false; }
+
 }  // namespace os

@@ -21,6 +21,8 @@ CriticalSection::~CriticalSection() { DeleteCriticalSection(Native(storage_)); }
 
 void CriticalSection::Enter() { EnterCriticalSection(Native(storage_)); }
 
+bool CriticalSection::TryEnter() { return TryEnterCriticalSection(Native(storage_)) != 0; }
+
 void CriticalSection::Leave() { LeaveCriticalSection(Native(storage_)); }
 
 }  // namespace os

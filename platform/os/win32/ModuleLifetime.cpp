@@ -18,6 +18,9 @@ UnloadHook::~UnloadHook() {}
 // An ending thread takes the loader lock that DllMain holds.
 bool UnloadMayWaitForThreads() { return false; }
 
+// At process exit the handler is not called at all (see DllMain).
+bool UnloadIsProcessExit() { return false; }
+
 }  // namespace os
 
 // Nothing to do on load or for threads. On DLL_PROCESS_DETACH from FreeLibrary

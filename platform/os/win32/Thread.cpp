@@ -82,4 +82,6 @@ bool Thread::Terminate() {
     return true;
 }
 
+bool Thread::CanTerminate() { return true; }
+
 }  // namespace os

@@ -13,6 +13,8 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
 
     void Enter();
+    // Enters when no other thread holds it; false otherwise, without waiting.
+    bool TryEnter();
     void Leave();
 
 private:

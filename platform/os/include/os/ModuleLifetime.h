@@ -33,6 +33,11 @@ private:
 // Windows, where it runs under the loader lock.
 bool UnloadMayWaitForThreads();
 
+// Asked from the handler: true when it runs because the process is exiting
+// (POSIX only: nothing is unmapped then, so a thread may be let go), false
+// when the library is being unloaded (its code is unmapped right after).
+bool UnloadIsProcessExit();
+
 }  // namespace os
 
 #endif

@@ -41,6 +41,9 @@ public:
     // happens, the thread stays attached, and the result is false.
     bool Terminate();
 
+    // Whether Terminate can end a thread on this system.
+    static bool CanTerminate();
+
 private:
     // Large enough for pthread_t, or a HANDLE with its thread id; checked in
     // each .cpp.
