@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
-for stage in test-linux test-sanitizers test-fuzz test-windows; do
+for stage in test-linux test-sanitizers test-fuzz test-windows test-packages; do
   if [ -x "scripts/$stage.sh" ]; then
     echo "=== $stage"
     "scripts/$stage.sh"
