@@ -54,9 +54,10 @@ set(CPACK_PACKAGE_NAME BaseMgrService)
 set(CPACK_PACKAGE_VENDOR "BaseMgrService developers")
 set(CPACK_PACKAGE_CONTACT "BaseMgrService developers <basemgr@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Base-manager component of a SIP video-telephony client, with its host SDK")
-set(CPACK_PACKAGE_DESCRIPTION "A shared library with one export, GetBaseMgrService, giving a host \
-its settings, a process-wide timer service and the SIP user agent; the libraries it needs, the host \
-interfaces, a CMake package and a pkg-config file, and the basemgr-host program.")
+set(CPACK_PACKAGE_DESCRIPTION "A shared library with one export, GetBaseMgrService, that gives a host
+its settings, a process-wide timer service and the SIP user agent; with the
+libraries it needs, the host interfaces, a CMake package, a pkg-config file
+and the basemgr-host program.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

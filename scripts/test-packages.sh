@@ -119,11 +119,11 @@ for tree in "$work/win64" "$work/win32"; do
   python3 scripts/check-version-resource.py "$version" "$bin"/*.dll "$bin"/*.exe
 done
 # GetBaseMgrService alone, at ordinal 1, under its plain name.
-i686-w64-mingw32-objdump -p "$win32/bin/BaseMgrService.dll" |
-  sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed '1d;/^$/d' >"$work/exports32.txt"
+i686-w64-mingw32-objdump -p "$win32/bin/BaseMgrService.dll" >"$work/headers32.txt"
+sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$work/headers32.txt" | sed '1d;/^$/d' >"$work/exports32.txt"
 [ "$(tr -s ' \t' ' ' <"$work/exports32.txt")" = " [ 0] GetBaseMgrService" ] || fail "x86 exports: $(cat "$work/exports32.txt")"
-i686-w64-mingw32-objdump -p "$win32/bin/BaseMgrService.dll" | grep -Eq '^Ordinal Base[[:space:]]+1$' ||
-  fail "x86 ordinal base is not 1"
+grep -Eq '^Ordinal Base[[:space:]]+1$' "$work/headers32.txt" || fail "x86 ordinal base is not 1"
+grep -Eq '^[[:space:]]+Export Address Table[[:space:]]+00000001$' "$work/headers32.txt" || fail "x86: more than one export"
 for arch in x86_64 i686; do
   tree=$work/win64
   [ $arch = i686 ] && tree=$work/win32
