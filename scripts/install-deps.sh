@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, only those missing.
-# Usage: install-deps.sh build|test|windows|packages|fuzz|bench ...
+# Usage: install-deps.sh build|test|windows|packages|fuzz|bench|format ...
 set -euo pipefail
 
 packages=()
@@ -12,6 +12,7 @@ for purpose in "$@"; do
     packages) packages+=(dpkg-dev file g++-mingw-w64-i686-posix) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
+    format)  packages+=(clang-format) ;;
     *) echo "install-deps.sh: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac
 done
