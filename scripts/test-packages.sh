@@ -102,9 +102,10 @@ cmake -S examples/minimal-host -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" 
 cmake --build "$work/example" >/dev/null
 (cd "$work/example" && ./minimal-host >"$work/example.txt") || fail "minimal-host: $(cat "$work/example.txt")"
 tail -1 "$work/example.txt"
+cmake -DPACKAGE_DIR="$prefix/lib/$multiarch/cmake/BaseMgrService" -P scripts/check-package-version.cmake
 export PKG_CONFIG_PATH=$prefix/lib/$multiarch/pkgconfig
 component=$(pkg-config --variable=component basemgrservice)
-[ "$component" = "$prefix/$components/libBaseMgrService.so" ] || fail "pkg-config component is $component"
+[ "$component" = "$prefix/lib/$multiarch/basemgr/libBaseMgrService.so" ] || fail "pkg-config component is $component"
 # shellcheck disable=SC2046
 c++ -std=c++17 $(pkg-config --cflags basemgrservice) -DCOMPONENT_PATH="\"$component\"" \
   examples/minimal-host/main.cpp examples/minimal-host/ComponentLoaderPosix.cpp -ldl -o "$work/minimal-host-pc"
