@@ -180,13 +180,16 @@ struct HostLog {
 
 TEST_F(UserAgentEndToEnd, HostSinkGetsTraceLinesNamingTheirSourceFileInTheTree) {
     Load(true, false);
+    // Exported by name for hosts, which have the one copy beside the component.
     os::ModuleHandle trace = os::LoadLibraryByPath(folder_.PathOf("imorvtrace.dll").c_str());
     ASSERT_NE(trace, nullptr);
-    auto setSink = reinterpret_cast<ImorvTraceSetSinkFn>(os::FindExport(trace, "ImorvTraceSetSink"));
-    auto setConsole =
-        reinterpret_cast<ImorvTraceSetConsoleOutputFn>(os::FindExport(trace, "ImorvTraceSetConsoleOutput"));
-    ASSERT_NE(setSink, nullptr);
-    ASSERT_NE(setConsole, nullptr);
+    EXPECT_NE(os::FindExport(trace, "ImorvTraceSetSink"), nullptr);
+    EXPECT_NE(os::FindExport(trace, "ImorvTraceSetConsoleOutput"), nullptr);
+    os::FreeLibraryHandle(trace);
+    // This program links the trace library, and the component uses that copy
+    // (on Windows a second one loaded by path would be a library of its own).
+    ImorvTraceSetSinkFn setSink = &ImorvTraceSetSink;
+    ImorvTraceSetConsoleOutputFn setConsole = &ImorvTraceSetConsoleOutput;
     HostLog log;
     ASSERT_EQ(setSink(&HostLog::Sink, &log), 0);
     ASSERT_EQ(setConsole(0), 0);
@@ -206,7 +209,6 @@ TEST_F(UserAgentEndToEnd, HostSinkGetsTraceLinesNamingTheirSourceFileInTheTree) 
     EXPECT_EQ(service_->StartUA(), -1);
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(setConsole(1), 0);
-    os::FreeLibraryHandle(trace);
 }
 
 }  // namespace
