@@ -1,9 +1,8 @@
 // SaveSettings and LoadSettings against the limit: one atomic replace of a
 // file of the same size (the OS layer's: write, flush to disk, rename, flush
-// the folder) and one read of it. Each SetValue of the settings file reads the
-// file, edits its line and replaces the file when the value changed, so a save
-// costs one read per key and one replace per changed key; a load reads the file
-// once per key.
+// the folder) and one read of it. A save is one batch of the settings file:
+// the writers' lock, one read, and one replace when anything changed; a load
+// reads the file once.
 //
 // Wall time: the flushes wait for the disk. The files live in a folder of
 // their own under the system's temporary folder (TMPDIR).
@@ -167,22 +166,26 @@ void RegisterSettingsFileBenchmarks() {
         void (*body)(benchmark::State&);
         const char* operation;
         const char* reference;
+        double targetRatio;
     };
     const char kOneReplace[] = "one atomic replace (write, fsync, rename, fsync folder)";
     const Case cases[] = {
-        {"settingsfile.save_new", &SaveToNewFile, "SaveSettings, new file: 5 keys written", kOneReplace},
-        {"settingsfile.save_one_changed", &SaveOneChanged, "SaveSettings, 1 value changed", kOneReplace},
-        {"settingsfile.save_unchanged", &SaveUnchanged, "SaveSettings, nothing changed", "one read"},
-        {"settingsfile.load", &Load, "LoadSettings", "one read"},
+        {"settingsfile.save_new", &SaveToNewFile, "SaveSettings, new file: 5 keys written", kOneReplace, 1.2},
+        {"settingsfile.save_one_changed", &SaveOneChanged, "SaveSettings, 1 value changed", kOneReplace, 1.1},
+        {"settingsfile.save_unchanged", &SaveUnchanged, "SaveSettings, nothing changed", "one read", 3},
+        {"settingsfile.load", &Load, "LoadSettings", "one read", 2},
     };
     for (const Case& each : cases) {
-        benchmark::RegisterBenchmark(each.name, each.body)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+        benchmark::RegisterBenchmark(each.name, each.body)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.5);
         ComparisonTable::Instance().AddRow({"Settings file, against one replace or one read of a file of the same size",
                                             each.operation,
                                             {each.name, "ours_ns"},
                                             each.reference,
                                             {each.name, "reference_ns"},
                                             Unit::kNanoseconds,
-                                            0});
+                                            each.targetRatio});
     }
 }

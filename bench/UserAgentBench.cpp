@@ -1,10 +1,14 @@
 // A StartUA + StopUA cycle when the first 100 candidates of the SIP port search
-// are taken, against the same cycle when the first candidate is free, and the
-// search alone against the cycle it is part of. Each iteration times all three
-// in turn, so they meet the same state of the machine; the figures are medians.
+// are taken, against the same cycle when the first candidate is free; the
+// search alone against the cycle it is part of; and the cycle against its
+// bare work (the same sockets bound, two threads started and joined), also
+// when the stop meets both threads inside their loops. Each iteration times
+// all five in turn, so they meet the same state of the
+// machine; the figures are medians.
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchSuites.h"
@@ -20,6 +24,13 @@ namespace {
 
 constexpr int kTakenPorts = 100;
 constexpr int kSipSearchCount = 500;  // as StartUA searches
+// The media pair searches, as StartUA makes them.
+constexpr int kFirstMediaBase = 10500;
+constexpr int kSecondMediaBase = 10511;
+constexpr int kMediaSearchCount = 10;
+constexpr int kPairNotFound = -1;
+// Between start and stop in the settled cycle; not counted.
+constexpr std::chrono::milliseconds kSettlePause{5};
 // Ports the suite uses from a block's first port: the taken ones, the free
 // candidate after them, and the free base of the reference cycle.
 constexpr int kBlockSize = 2 * kTakenPorts + 10;
@@ -43,6 +54,34 @@ int FreeBlock() {
 
 double NanosecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+}
+
+// What a cycle must do at the least, done bare: the SIP port's probes (UDP,
+// then TCP) and its bind, the two media pair probes, and a thread each for
+// the stack and the pump, started and joined. Its wall time.
+double BareCycle(int sipPort, int firstMediaPort, int secondMediaPort) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+        os::BoundSocket udpProbe;
+        udpProbe.Bind(os::Transport::kUdp, sipPort);
+        udpProbe.Close();
+        os::BoundSocket tcpProbe;
+        tcpProbe.Bind(os::Transport::kTcp, sipPort);
+        tcpProbe.Close();
+        os::BoundSocket sip;
+        sip.Bind(os::Transport::kUdp, sipPort);
+        for (const int mediaPort : {firstMediaPort, secondMediaPort}) {
+            os::BoundSocket rtp;
+            os::BoundSocket rtcp;
+            rtp.Bind(os::Transport::kUdp, mediaPort);
+            rtcp.Bind(os::Transport::kUdp, mediaPort + 1);
+        }
+        std::thread stack([] {});
+        std::thread pump([] {});
+        stack.join();
+        pump.join();
+    }
+    return NanosecondsSince(start);
 }
 
 void StartStopCycle(benchmark::State& state) {
@@ -71,10 +110,36 @@ void StartStopCycle(benchmark::State& state) {
         service->StopUA();
         return started == 0 ? NanosecondsSince(start) : -1.0;
     };
+    // The same from a free base, with a pause between start and stop that is
+    // not counted, so that the stop meets both threads inside their loops
+    // (right after the start they may not have begun, and the stop then has
+    // nothing to wait for).
+    const auto settledCycle = [&](int sipBase) {
+        settings->SetSIPLocalPort(sipBase);
+        const auto start = std::chrono::steady_clock::now();
+        const int started = service->StartUA();
+        const double starting = NanosecondsSince(start);
+        std::this_thread::sleep_for(kSettlePause);
+        const auto stop = std::chrono::steady_clock::now();
+        service->StopUA();
+        return started == 0 ? starting + NanosecondsSince(stop) : -1.0;
+    };
+
+    // The media pairs as StartUA finds them, for the bare cycle.
+    int firstMediaPort = 0;
+    int secondMediaPort = 0;
+    if (findUsablePortPair(kFirstMediaBase, kMediaSearchCount, firstMediaPort) == kPairNotFound ||
+        findUsablePortPair(kSecondMediaBase, kMediaSearchCount, secondMediaPort) == kPairNotFound) {
+        service->Release();
+        state.SkipWithError("no free media pair from 10500 or 10511");
+        return;
+    }
 
     std::vector<double> searchNs;
     std::vector<double> takenNs;
     std::vector<double> freeNs;
+    std::vector<double> bareNs;
+    std::vector<double> settledNs;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int port = 0;
@@ -90,16 +155,26 @@ void StartStopCycle(benchmark::State& state) {
             state.SkipWithError("StartUA failed (the media ports from 10500 may be taken)");
             break;
         }
+        const double settled = settledCycle(first + kFreeBaseOffset);
+        if (settled < 0) {
+            state.SkipWithError("StartUA failed (the media ports from 10500 may be taken)");
+            break;
+        }
+        const double bare = BareCycle(first + kFreeBaseOffset, firstMediaPort, secondMediaPort);
         searchNs.push_back(search);
         takenNs.push_back(withTaken);
         freeNs.push_back(withFree);
-        state.SetIterationTime((search + withTaken + withFree) / 1e9);
+        bareNs.push_back(bare);
+        settledNs.push_back(settled);
+        state.SetIterationTime((search + withTaken + withFree + bare + settled) / 1e9);
     }
     service->Release();
     if (searchNs.empty()) return;
     state.counters["search_ns"] = Median(searchNs);
     state.counters["cycle_taken_ns"] = Median(takenNs);
     state.counters["cycle_free_ns"] = Median(freeNs);
+    state.counters["bare_ns"] = Median(bareNs);
+    state.counters["cycle_settled_ns"] = Median(settledNs);
 }
 
 }  // namespace
@@ -109,8 +184,32 @@ void RegisterUserAgentBenchmarks() {
     benchmark::RegisterBenchmark(kName, &StartStopCycle)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
     const char kGroup[] = "User agent start and stop";
     ComparisonTable& table = ComparisonTable::Instance();
-    table.AddRow({kGroup, "StartUA+StopUA, first 100 SIP port candidates taken", {kName, "cycle_taken_ns"},
-                  "StartUA+StopUA, first candidate free", {kName, "cycle_free_ns"}, Unit::kNanoseconds, 0});
-    table.AddRow({kGroup, "SIP port search past 100 taken candidates (findUsablePort)", {kName, "search_ns"},
-                  "the StartUA+StopUA cycle it is part of", {kName, "cycle_taken_ns"}, Unit::kNanoseconds, 0});
+    table.AddRow({kGroup,
+                  "StartUA+StopUA, first 100 SIP port candidates taken",
+                  {kName, "cycle_taken_ns"},
+                  "StartUA+StopUA, first candidate free",
+                  {kName, "cycle_free_ns"},
+                  Unit::kNanoseconds,
+                  0});
+    table.AddRow({kGroup,
+                  "SIP port search past 100 taken candidates (findUsablePort)",
+                  {kName, "search_ns"},
+                  "the StartUA+StopUA cycle it is part of",
+                  {kName, "cycle_taken_ns"},
+                  Unit::kNanoseconds,
+                  0});
+    table.AddRow({kGroup,
+                  "StartUA+StopUA, first candidate free",
+                  {kName, "cycle_free_ns"},
+                  "bare: the same sockets bound, two threads started and joined",
+                  {kName, "bare_ns"},
+                  Unit::kNanoseconds,
+                  2.0});
+    table.AddRow({kGroup,
+                  "StartUA+StopUA, threads in their loops when stopped",
+                  {kName, "cycle_settled_ns"},
+                  "bare: the same sockets bound, two threads started and joined",
+                  {kName, "bare_ns"},
+                  Unit::kNanoseconds,
+                  2.0});
 }

@@ -2,7 +2,8 @@
 //
 // The host obtains it from the library's only export, GetBaseMgrService, which
 // counts one reference per call; each reference is given back with Release.
-// The slot order below is the binary contract with hosts: append only.
+// The slot order below is the binary contract with hosts: a new operation goes
+// after the last one, before the destructor (docs/ABI.md).
 #ifndef BASEMGR_IBASEMGRSERVICE_H
 #define BASEMGR_IBASEMGRSERVICE_H
 

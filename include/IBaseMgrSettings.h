@@ -1,7 +1,8 @@
 // The component's settings, as the host sees them.
 //
 // Results: 0 success, -1 refused or failed, 1 nothing done. The slot order is
-// the binary contract with hosts: append only.
+// the binary contract with hosts: a new operation goes after the last one,
+// before the destructor (docs/ABI.md).
 #ifndef BASEMGR_IBASEMGRSETTINGS_H
 #define BASEMGR_IBASEMGRSETTINGS_H
 

@@ -1,5 +1,7 @@
 // The host's timer callback. Called on the timer thread, with the timer
-// service's locks held; it may call any ITimerService operation.
+// service's locks held; it may call any ITimerService operation. Hosts
+// implement it, so it never changes: the component would call a slot that a
+// host built earlier does not have.
 #ifndef BASEMGR_ITIMERCALLBACK_H
 #define BASEMGR_ITIMERCALLBACK_H
 

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, only those missing.
-# Usage: install-deps.sh build|test|windows|packages|fuzz|bench|format ...
+# Usage: install-deps.sh build|test|windows|packages|fuzz|bench|format|abi|msvc ...
 set -euo pipefail
 
 packages=()
 for purpose in "$@"; do
   case "$purpose" in
     build)   packages+=(cmake make g++ pkg-config) ;;
-    test)    packages+=(cmake make g++ libgtest-dev python3) ;;
+    test)    packages+=(cmake make g++ libgtest-dev python3 sip-tester sipsak) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
     packages) packages+=(dpkg-dev file g++-mingw-w64-i686-posix) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
     format)  packages+=(clang-format) ;;
+    abi)     packages+=(abigail-tools g++ python3) ;;
+    # clang in MSVC mode, lld-link and llvm-dlltool, for the Microsoft-ABI host;
+    # the x86 GCC to compare its calls with.
+    msvc)    packages+=(clang lld llvm g++-mingw-w64-i686-posix python3) ;;
     *) echo "install-deps.sh: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac
 done

@@ -5,6 +5,7 @@
 
 #include "IMsgPumpService.h"
 #include "os/Module.h"
+#include "os/ModulePin.h"
 
 namespace {
 
@@ -20,8 +21,13 @@ os::ModuleHandle msgPumpLibrary = nullptr;
 
 CreateMsgPumpServiceFn MsgPumpFactory() {
     std::lock_guard<std::mutex> lock(libraryMutex);
-    if (msgPumpLibrary == nullptr)
+    if (msgPumpLibrary == nullptr) {
         msgPumpLibrary = os::LoadSiblingLibrary(kMsgPumpLibrary, reinterpret_cast<const void*>(&GetZorlixService));
+        // This library stays loaded with the one it hands out services from.
+        // A host frees it at every stop of its user agent, and loading and
+        // unloading it again each time was most of the cost of a start and stop.
+        if (msgPumpLibrary != nullptr) os::PinModuleOf(reinterpret_cast<const void*>(&GetZorlixService));
+    }
     if (msgPumpLibrary == nullptr) return nullptr;
     return reinterpret_cast<CreateMsgPumpServiceFn>(os::FindExport(msgPumpLibrary, kMsgPumpFactory));
 }

@@ -1,22 +1,21 @@
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <atomic>
 #include <new>
 #include <thread>
 
 #include "IMsgPumpService.h"
 #include "os/Export.h"
+#include "os/LoopSignal.h"
 #include "os/ModulePin.h"
-#include "os/Tick.h"
 
 namespace {
 
 constexpr int kDone = 0;
 constexpr int kAlreadyInState = 1;
 constexpr int kFailed = -1;
-// How often StartPump and StopPump look whether the thread has entered or left its loop.
-constexpr std::uint32_t kStartStopPollMs = 1;
 
 void PinAnchor() {}
 
@@ -37,6 +36,9 @@ private:
         void* context;
     };
 
+    // The thread's routine, a plain function: until it has entered, self may
+    // be gone, and calling a member through it would already touch it.
+    static void ThreadMain(CMsgPumpService* self, std::shared_ptr<os::LoopSignal> loop);
     void Run();
 
     // Serialises StartPump and StopPump; taken before queueMutex_, never after.
@@ -44,13 +46,10 @@ private:
     std::thread thread_;
     // The pump thread's id while it runs, so StopPump can refuse to wait for itself.
     std::atomic<std::thread::id> pumpThread_{};
-    // Set by the thread as its first and its last touch of this object.
-    // StopPump waits for the last, never for the thread's end: on Windows it
-    // may run inside DllMain, where the ending thread would wait for the
-    // loader lock that the caller holds. StartPump waits for the first, as a
-    // thread not yet running would need that lock too.
-    std::atomic<bool> loopEntered_{false};
-    std::atomic<bool> loopLeft_{false};
+    // Where the thread says that it has entered its loop and left it.
+    // StopPump waits for that, never for the thread's end: on Windows it may
+    // run inside DllMain (see os::LoopSignal).
+    std::shared_ptr<os::LoopSignal> loop_;
 
     // Guards queue_ and stopping_.
     std::mutex queueMutex_;
@@ -85,17 +84,16 @@ int CMsgPumpService::StartPump() {
         std::lock_guard<std::mutex> lock(queueMutex_);
         stopping_ = false;
     }
-    loopEntered_ = false;
-    loopLeft_ = false;
     try {
+        loop_ = std::make_shared<os::LoopSignal>();
         // The thread may still be on its way out after StopPump has returned,
         // so its code stays loaded for good.
         os::PinModuleOf(reinterpret_cast<const void*>(&PinAnchor));
-        thread_ = std::thread(&CMsgPumpService::Run, this);
+        thread_ = std::thread(&CMsgPumpService::ThreadMain, this, loop_);
     } catch (...) {
+        loop_.reset();
         return kFailed;
     }
-    while (!loopEntered_) os::SleepMs(kStartStopPollMs);
     return kDone;
 }
 
@@ -108,14 +106,20 @@ int CMsgPumpService::StopPump() {
         stopping_ = true;
     }
     wake_.notify_one();
-    while (!loopLeft_) os::SleepMs(kStartStopPollMs);
+    loop_->Close();
+    loop_.reset();
     thread_.detach();
     return kDone;
 }
 
+void CMsgPumpService::ThreadMain(CMsgPumpService* self, std::shared_ptr<os::LoopSignal> loop) {
+    if (!loop->Enter()) return;
+    self->Run();
+    loop->Leave();
+}
+
 void CMsgPumpService::Run() {
     pumpThread_.store(std::this_thread::get_id());
-    loopEntered_ = true;
     std::unique_lock<std::mutex> lock(queueMutex_);
     for (;;) {
         wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -132,7 +136,6 @@ void CMsgPumpService::Run() {
     }
     lock.unlock();
     pumpThread_.store(std::thread::id());
-    loopLeft_ = true;
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ constexpr int kMaxDatagram = 65507;
 constexpr int kReceiveTimeoutMs = 200;
 // Pause after a receive error, so a broken socket does not spin the thread.
 constexpr std::uint32_t kErrorPauseMs = 20;
-// How often Start and Stop look whether the thread has entered or left its loop.
-constexpr std::uint32_t kStartStopPollMs = 1;
 
 std::uint32_t Seed() {
     std::uint32_t seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -39,15 +37,14 @@ bool SipResponder::Start(int port, const std::string& userAgent) noexcept {
         if (!socket_.Bind(os::Transport::kUdp, port)) return false;
         port_ = socket_.LocalPort();
         stopping_ = false;
-        loopEntered_ = false;
-        loopLeft_ = false;
+        loop_ = std::make_shared<os::LoopSignal>();
         // The thread may still be on its way out after Stop has returned, so
         // its code stays loaded for good.
         os::PinModuleOf(reinterpret_cast<const void*>(&Seed));
-        thread_ = std::thread(&SipResponder::Run, this);
-        while (!loopEntered_) os::SleepMs(kStartStopPollMs);
+        thread_ = std::thread(&SipResponder::ThreadMain, this, loop_);
         return true;
     } catch (...) {
+        loop_.reset();
         socket_.Close();
         port_ = -1;
         return false;
@@ -59,7 +56,8 @@ void SipResponder::Stop() noexcept {
         stopping_ = true;
         os::BoundSocket waker;
         if (waker.Bind(os::Transport::kUdp, 0)) waker.SendTo("", 0, os::LoopbackAddress(port_));
-        while (!loopLeft_) os::SleepMs(kStartStopPollMs);
+        loop_->Close();
+        loop_.reset();
         try {
             thread_.detach();
         } catch (...) {
@@ -85,8 +83,13 @@ std::string SipResponder::NextTag() {
     return text;
 }
 
+void SipResponder::ThreadMain(SipResponder* self, std::shared_ptr<os::LoopSignal> loop) noexcept {
+    if (!loop->Enter()) return;
+    self->Run();
+    loop->Leave();
+}
+
 void SipResponder::Run() noexcept {
-    loopEntered_ = true;
     while (!stopping_) {
         os::PeerAddress from;
         const int size = socket_.ReceiveFrom(buffer_.data(), static_cast<int>(buffer_.size()), kReceiveTimeoutMs, from);
@@ -106,5 +109,4 @@ void SipResponder::Run() noexcept {
             // Out of memory: this datagram goes unanswered, the next may not.
         }
     }
-    loopLeft_ = true;
 }

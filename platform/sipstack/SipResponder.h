@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "os/BoundSocket.h"
+#include "os/LoopSignal.h"
 
 class SipResponder {
 public:
@@ -19,20 +21,22 @@ public:
     SipResponder(const SipResponder&) = delete;
     SipResponder& operator=(const SipResponder&) = delete;
 
-    // Binds port for UDP on all interfaces and starts the thread, returning
-    // once it runs. False, with nothing left open or running, when either fails.
+    // Binds port for UDP on all interfaces and starts the thread. False, with
+    // nothing left open or running, when either fails.
     bool Start(int port, const std::string& userAgent) noexcept;
     // Wakes the thread (a datagram to itself; failing that, its receive
-    // timeout), waits until it has left its loop and closes the port. Not
-    // from the thread itself. It never waits for the thread to end: on
-    // Windows it may run inside DllMain, where the ending thread would wait
-    // for the loader lock that the caller holds.
+    // timeout), waits until it is out of its loop (see os::LoopSignal) and
+    // closes the port. Not from the thread itself. It never waits for the
+    // thread to end: on Windows it may run inside DllMain.
     void Stop() noexcept;
 
     void SetUserAgent(const std::string& userAgent) noexcept;
     int Port() const { return port_; }
 
 private:
+    // The thread's routine, a plain function: until it has entered, self may
+    // be gone, and calling a member through it would already touch it.
+    static void ThreadMain(SipResponder* self, std::shared_ptr<os::LoopSignal> loop) noexcept;
     void Run() noexcept;
     std::string NextTag();
 
@@ -41,11 +45,8 @@ private:
     std::vector<char> buffer_;  // one datagram; used by the thread only
     std::thread thread_;
     std::atomic<bool> stopping_{false};
-    // Set by the thread as its first and its last touch of this object. Start
-    // waits for the first: a thread not yet running would, on Windows, first
-    // need the loader lock that an unload holds while it stops the thread.
-    std::atomic<bool> loopEntered_{false};
-    std::atomic<bool> loopLeft_{false};
+    // Where the thread says that it has entered its loop and left it.
+    std::shared_ptr<os::LoopSignal> loop_;
 
     std::mutex userAgentMutex_;  // guards userAgent_ only; never held with another lock
     std::string userAgent_;

@@ -1,5 +1,6 @@
 #include "BaseMgrSettingsImpl.h"
 
+#include <cstddef>
 #include <new>
 #include <string>
 
@@ -24,6 +25,39 @@ constexpr int kDefaultSipPort = 5060;
 constexpr int kDefaultRtpPortBase = 10500;
 constexpr int kDefaultEncrypt = 1;
 constexpr int kDefaultIPv6 = 1;
+
+bool LanguageOf(const std::string& text, int& language) {
+    language = text == kEnglish ? kLanguageEnglish : 0;
+    return true;
+}
+
+bool NumberOf(const std::string& text, int& number) { return ParseSettingNumber(text, number); }
+
+// A number that does not fit counts as 0, as an empty text does.
+bool NumberOrZero(const std::string& text, int& number) {
+    if (!ParseSettingNumber(text, number)) number = 0;
+    return true;
+}
+
+// How LoadSettings applies each key, in this order.
+struct LoadedKey {
+    const char* key;
+    // The setter's argument from the text read; false: nothing is applied.
+    bool (*convert)(const std::string& text, int& value);
+    int (CBaseMgrSettingsImpl::*apply)(int);
+    // Applied, from an empty text, even when the key cannot be read.
+    bool appliedWhenUnread;
+};
+
+const LoadedKey kLoadedKeys[] = {
+    {"Language", &LanguageOf, &CBaseMgrSettingsImpl::SetLanguage, false},
+    {"SIPLocalPort", &NumberOf, &CBaseMgrSettingsImpl::SetSIPLocalPort, false},
+    {"RTPLocalPortBase", &NumberOf, &CBaseMgrSettingsImpl::SetRTPLocalPortBase, false},
+    {"EnableEncrypt", &NumberOf, &CBaseMgrSettingsImpl::SetEnableEncrypt, false},
+    // A missing (or unreadable) value switches IPv6 off.
+    {"EnableIPv6", &NumberOrZero, &CBaseMgrSettingsImpl::SetEnableIPv6, true},
+};
+constexpr std::size_t kLoadedKeyCount = sizeof kLoadedKeys / sizeof kLoadedKeys[0];
 
 }  // namespace
 
@@ -60,7 +94,8 @@ bool CBaseMgrSettingsImpl::ObtainSettingFile() {
     // Obtained anew for each save and load; null is kept too.
     settingFile_ = CSettingFileImpl::instance();
     if (settingFile_ != nullptr) return true;
-    BASEMGR_TRACE(0, "SettingFileService", "Can not get settings inferface: make sure SettingFileService.dll is exist!");
+    BASEMGR_TRACE(0, "SettingFileService",
+                  "Can not get settings inferface: make sure SettingFileService.dll is exist!");
     return false;
 }
 
@@ -68,17 +103,21 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
     if (fileName == nullptr || !ObtainSettingFile()) return -1;
     try {
         settingFile_->SetFileName(fileName);
-        // Every key is visited even after a failure; the result tells whether
-        // the file really holds all five.
-        bool stored = settingFile_->SetValue(kSection, "Language",
-                                             GetLanguage() == kLanguageEnglish ? kEnglish : kChinese);
+        // One batch: the five keys reach the file together in one replace, or
+        // none of them does.
+        CSettingFileBatch batch(*settingFile_, CSettingFileImpl::BatchMode::kWrite);
+        if (!batch.Begun()) return -1;
+        // Every key is visited even after a failure; any failure keeps the
+        // whole batch from the file.
+        bool stored =
+            settingFile_->SetValue(kSection, "Language", GetLanguage() == kLanguageEnglish ? kEnglish : kChinese);
         stored &= settingFile_->SetValue(kSection, "SIPLocalPort", GetSIPLocalPort());
         stored &= settingFile_->SetValue(kSection, "RTPLocalPortBase", GetRTPLocalPortBase());
         stored &= settingFile_->SetValue(kSection, "EnableEncrypt", GetEnableEncrypt());
         stored &= settingFile_->SetValue(kSection, "EnableIPv6", GetEnableIPv6());
-        return stored ? 0 : -1;
+        return stored && batch.Commit() ? 0 : -1;
     } catch (...) {
-        return -1;  // out of memory building a key or value
+        return -1;  // out of memory building a key or value; the batch writes nothing
     }
 }
 
@@ -86,28 +125,21 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
     if (fileName == nullptr || !ObtainSettingFile()) return -1;
     try {
         settingFile_->SetFileName(fileName);
-        std::string text;
-        int number = 0;
-        if (settingFile_->GetValue(kSection, "Language", text)) SetLanguage(text == kEnglish ? 1 : 0);
-
-        text.clear();
-        if (settingFile_->GetValue(kSection, "SIPLocalPort", text) && ParseSettingNumber(text, number))
-            SetSIPLocalPort(number);
-
-        text.clear();
-        if (settingFile_->GetValue(kSection, "RTPLocalPortBase", text) && ParseSettingNumber(text, number))
-            SetRTPLocalPortBase(number);
-
-        text.clear();
-        if (settingFile_->GetValue(kSection, "EnableEncrypt", text) && ParseSettingNumber(text, number))
-            SetEnableEncrypt(number);
-
-        // Applied whether or not the key was read: a missing (or unreadable)
-        // value switches IPv6 off.
-        text.clear();
-        settingFile_->GetValue(kSection, "EnableIPv6", text);
-        if (!ParseSettingNumber(text, number)) number = 0;
-        SetEnableIPv6(number);
+        std::string texts[kLoadedKeyCount];
+        bool read[kLoadedKeyCount] = {};
+        {
+            // One snapshot, so that the five values come from one version of
+            // the file. Without a batch (out of memory) each key is read on its own.
+            CSettingFileBatch batch(*settingFile_, CSettingFileImpl::BatchMode::kRead);
+            for (std::size_t k = 0; k < kLoadedKeyCount; ++k)
+                read[k] = settingFile_->GetValue(kSection, kLoadedKeys[k].key, texts[k]);
+        }
+        for (std::size_t k = 0; k < kLoadedKeyCount; ++k) {
+            const LoadedKey& each = kLoadedKeys[k];
+            int value = 0;
+            // A refused value (port 0, any encryption value) leaves its setting as it was.
+            if ((read[k] || each.appliedWhenUnread) && each.convert(texts[k], value)) (this->*each.apply)(value);
+        }
         return 0;
     } catch (...) {
         return -1;  // out of memory building a key or value

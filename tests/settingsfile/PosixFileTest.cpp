@@ -124,7 +124,8 @@ TEST_F(PosixFileTest, WithoutTheFacilityBothOperationsTraceAndFail) {
 }
 
 // Every allocation of a save fails in turn. Whenever one fails the save must
-// say so, and a failed key must not stop the keys after it.
+// say so and leave the old file whole: the five keys reach the file together
+// or not at all.
 TEST_F(PosixFileTest, SaveThatLostAValueNeverReportsSuccess) {
     CBaseMgrSettingsImpl* settings = CBaseMgrSettingsImpl::instance();
     ASSERT_NE(settings, nullptr);
@@ -132,10 +133,11 @@ TEST_F(PosixFileTest, SaveThatLostAValueNeverReportsSuccess) {
     settings->SetEnableIPv6(3);
     const char* const keys[] = {"Language", "SIPLocalPort", "RTPLocalPortBase", "EnableEncrypt", "EnableIPv6"};
     const char* const values[] = {"english", "5070", "10500", "0", "3"};
-    bool laterKeyStoredAfterAFailedOne = false;
+    const std::string old = "; theirs\r\n[BaseMgrSetting]\r\nSIPLocalPort=5999\r\nEnableIPv6=0\r\n";
+    std::size_t failures = 0;
     for (std::size_t n = 0;; ++n) {
         ASSERT_LT(n, 100000u) << "the save never ran without a failure";
-        std::filesystem::remove(path);
+        WriteBytes(path, old);
         int result = 0;
         std::size_t failed = 0;
         {
@@ -145,22 +147,20 @@ TEST_F(PosixFileTest, SaveThatLostAValueNeverReportsSuccess) {
         }
         if (failed == 0) {
             EXPECT_EQ(result, 0);
+            const IniDocument document(ReadBytes(path));
+            for (std::size_t k = 0; k < 5; ++k) {
+                std::string value;
+                EXPECT_TRUE(document.Find("BaseMgrSetting", keys[k], value)) << keys[k];
+                EXPECT_EQ(value, values[k]) << keys[k];
+            }
             break;
         }
+        ++failures;
         EXPECT_EQ(result, -1) << "allocation " << n << " failed, yet the save was reported done";
-        const IniDocument document(ReadBytes(path));
-        bool missingBefore = false;
-        for (std::size_t k = 0; k < 5; ++k) {
-            std::string value;
-            if (!document.Find("BaseMgrSetting", keys[k], value)) {
-                missingBefore = true;
-                continue;
-            }
-            EXPECT_EQ(value, values[k]) << keys[k] << " at allocation " << n;
-            if (missingBefore) laterKeyStoredAfterAFailedOne = true;
-        }
+        EXPECT_EQ(ReadBytes(path), old) << "allocation " << n << " failed, yet the file changed";
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"client.ini"}) << "allocation " << n;
     }
-    EXPECT_TRUE(laterKeyStoredAfterAFailedOne) << "no failure was followed by the remaining keys";
+    EXPECT_GT(failures, 5u);
 }
 
 }  // namespace

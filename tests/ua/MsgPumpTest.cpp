@@ -116,6 +116,36 @@ TEST_F(MsgPump, StopJoinsAndLeavesQueuedWorkForTheNextStart) {
     // Release stops a running pump.
 }
 
+// A stop or a release that comes before the pump's thread has begun does not
+// wait for it, and the thread then never touches the service (sanitizer
+// builds would report a touch of a released one); queued work waits for the
+// start whose thread does run.
+TEST_F(MsgPump, StopOrReleaseRightAfterStartLeavesNothingBehind) {
+    for (int round = 0; round < 100; ++round) {
+        auto* other = static_cast<IMsgPumpService*>(entry_("ServiceMsgPump", 0));
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(other->StartPump(), 0);
+        other->Release();
+    }
+
+    Recorder recorder;
+    Item item{&recorder, 1};
+    ASSERT_EQ(pump_->PostWork(&Record, &item), 0);
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(pump_->StartPump(), 0) << "round " << round;
+        ASSERT_EQ(pump_->StopPump(), 0) << "round " << round;
+    }
+    {
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        EXPECT_LE(recorder.order.size(), 1u) << "the one item ran twice";
+    }
+    ASSERT_EQ(pump_->StartPump(), 0);
+    ASSERT_TRUE(recorder.WaitFor(1));
+    EXPECT_EQ(pump_->StopPump(), 0);
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    EXPECT_EQ(recorder.order.size(), 1u);
+}
+
 TEST_F(MsgPump, StopFromItsOwnWorkIsRefused) {
     Recorder recorder;
     recorder.pump = pump_;

@@ -98,6 +98,22 @@ TEST_F(SipStack, RefusesASecondInitAndAHeldPortAndFreesThePortOnQuit) {
     EXPECT_EQ(HeaderValue(Exchange(port, OptionsRequest(port, "again")), "Call-ID"), "again");
 }
 
+// A quit that comes before the responder's thread has begun does not wait for
+// it; the thread then never touches the freed responder (sanitizer builds
+// would report it), and the port is free at once and served after the next init.
+TEST_F(SipStack, QuitRightAfterInitGivesThePortBackEveryTime) {
+    const int port = Init();
+    ASSERT_GT(port, 0);
+    sipx_quit();
+    for (int round = 0; round < 100; ++round) {
+        ASSERT_EQ(sipx_init(0, 0, port, 0), 0) << "round " << round;
+        sipx_quit();
+        ASSERT_TRUE(UdpPortIsFree(port)) << "round " << round;
+    }
+    ASSERT_EQ(sipx_init(0, 0, port, 0), 0);
+    EXPECT_EQ(HeaderValue(Exchange(port, OptionsRequest(port, "after-quick")), "Call-ID"), "after-quick");
+}
+
 TEST_F(SipStack, KeepsModeAndMediaPorts) {
     sipx_set_mode(2);
     sipx_set_media_port(10511, 10500);

@@ -3,11 +3,30 @@
 // programs that edit the same file.
 //
 // The file is in the dialect of Windows' profile functions (see IniDocument.h).
-// Each call reads the file afresh; a write changes only the line of its key
-// (or adds the key or its section) and replaces the file in one atomic step,
-// so others' changes and every other byte survive, and a crash leaves the old
-// file or the new one. A missing file reads as empty and is not created by a
-// read. A new file is readable and writable by its owner only.
+// A write changes only the line of its key (or adds the key or its section)
+// and replaces the file in one atomic, flushed step, so others' changes and
+// every other byte survive, and a crash leaves the old file or the new one.
+// A missing file reads as empty and is not created by a read. A new file is
+// readable and writable by its owner only.
+//
+// Batches: between BeginBatch and EndBatch every read comes from one snapshot
+// of the file, read once at the start, and sees the batch's own writes; the
+// writes reach the file together in one replace at the end (none when
+// nothing changed). Outside a batch each call reads the file afresh, and each
+// write is a batch of its own.
+//
+// Writers lock: a write batch that changed something takes an exclusive
+// advisory lock on "<file>.lock" beside the file, reads the file again, makes
+// its writes on what is there now and replaces it, then lets go, so two
+// processes writing one file never undo each other's changes. It waits at
+// most two seconds for another writer, then fails. Readers take no lock.
+//
+// Links: a file reached through a symbolic link (or a chain of them) is read
+// and replaced where the links lead, in the target's own folder; the links
+// stay links. A dangling link is written through to the path it names.
+//
+// Threads: the object may be used from several threads; a batch belongs to
+// the thread that began it, and other threads' calls wait until it ends.
 #ifndef COMMONELEMENT_SETTINGFILE_H
 #define COMMONELEMENT_SETTINGFILE_H
 
@@ -18,28 +37,87 @@
 
 class COMMONELEMENT_API CSettingFileImpl {
 public:
+    enum class BatchMode {
+        kRead,  // no lock; writes are refused
+        kWrite,
+    };
+
     // The process-wide object, created on first use; null when it cannot be made.
     static CSettingFileImpl* instance();
     static void destroy();
 
-    // Selects the file that the following calls use. False for an empty name
-    // or no memory, after which the calls reach no file until a name is set.
+    // Selects the file that the following calls use. False for an empty name,
+    // no memory (the calls then reach no file until a name is set) or a batch
+    // in progress (the name stays).
     bool SetFileName(const std::string& fileName);
-    // Stores the value; true once the file on disk holds it. False, leaving
-    // the file as it was, for a value with CR or LF, a section or key that is
-    // empty or holds ']', '=', CR or LF (or a key starting with '[' or ';'),
-    // a missing folder, or a file that cannot be read or may not be written.
+    // Stores the value; true once the file on disk holds it (in a batch: once
+    // the batch holds it). False, leaving the file as it was, for a value with
+    // CR or LF, a section or key that is empty or holds ']', '=', CR or LF (or
+    // a key starting with '[' or ';'), a missing folder, a file that cannot be
+    // read or may not be written, or the lock held by another writer too long.
     bool SetValue(const std::string& section, const std::string& key, const std::string& value);
     // The number as decimal text.
     bool SetValue(const std::string& section, const std::string& key, int value);
     // True with value filled when the key is present; otherwise value is left alone.
     bool GetValue(const std::string& section, const std::string& key, std::string& value);
 
-private:
-    CSettingFileImpl();
+    // Starts a batch on the file named last. False, with no batch begun, when
+    // no file is named, a batch is already in progress or memory runs out. A
+    // file that cannot be read still begins a batch, in which every read and
+    // write fails.
+    bool BeginBatch(BatchMode mode);
+    // Ends the batch. A write batch with changes replaces the file once. True
+    // when the file holds every value stored in the batch; false, with the
+    // file as it was, when it could not be read, the lock could not be had
+    // or the replace failed.
+    bool EndBatch();
+    // Ends the batch without writing anything.
+    void CancelBatch();
 
-    os::CriticalSection lock_;  // guards fileName_ and each read or write of the file
+private:
+    struct Batch;
+
+    CSettingFileImpl();
+    ~CSettingFileImpl();
+
+    // Stores the value in the batch's snapshot and notes the write.
+    bool SetInBatch(const std::string& section, const std::string& key, const std::string& value);
+    // Under the writers' lock: reads the file again, makes the batch's writes
+    // on it and replaces it when they change it. Throws bad_alloc only.
+    bool WriteEdits();
+    // Lets the batch go and leaves lock_ as often as BeginBatch entered it.
+    void FinishBatch();
+
+    // Guards fileName_ and batch_ and every read or write of the file; held by
+    // a batch's thread from BeginBatch to its end. Taken before the writers'
+    // file lock.
+    os::CriticalSection lock_;
     std::string fileName_;
+    Batch* batch_ = nullptr;
+};
+
+// A batch for the life of a scope: Commit() ends it and writes; leaving the
+// scope without Commit() writes nothing.
+class CSettingFileBatch {
+public:
+    CSettingFileBatch(CSettingFileImpl& file, CSettingFileImpl::BatchMode mode)
+        : file_(file), open_(file.BeginBatch(mode)) {}
+    ~CSettingFileBatch() {
+        if (open_) file_.CancelBatch();
+    }
+    CSettingFileBatch(const CSettingFileBatch&) = delete;
+    CSettingFileBatch& operator=(const CSettingFileBatch&) = delete;
+
+    bool Begun() const { return open_; }
+    bool Commit() {
+        if (!open_) return false;
+        open_ = false;
+        return file_.EndBatch();
+    }
+
+private:
+    CSettingFileImpl& file_;
+    bool open_;
 };
 
 #endif

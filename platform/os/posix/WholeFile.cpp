@@ -80,6 +80,9 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
         return false;
     }
 
+    // Everything that allocates comes before the rename: once the file is
+    // replaced, nothing may fail.
+    const std::string folder = FolderOf(path);
     std::vector<char> temporary(path.begin(), path.end());
     const char suffix[] = ".XXXXXX";
     temporary.insert(temporary.end(), suffix, suffix + sizeof suffix);
@@ -101,7 +104,7 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
         unlink(temporary.data());
         return false;
     }
-    SyncFolder(FolderOf(path));
+    SyncFolder(folder);
     return true;
 }
 

@@ -5,38 +5,11 @@
 
 #include <windows.h>
 
+#include "OwnerOnlySecurity.h"
+
 namespace os {
 
 namespace {
-
-// A security descriptor that lets only the current user in, for a new file.
-class OwnerOnlySecurity {
-public:
-    bool Build() {
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        user_.resize(size);
-        const BOOL gotUser = size != 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
-        CloseHandle(token);
-        if (!gotUser) return false;
-        PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
-        const DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
-        acl_.resize(aclSize);
-        PACL acl = reinterpret_cast<PACL>(acl_.data());
-        return InitializeAcl(acl, aclSize, ACL_REVISION) && AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
-               InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
-               SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
-               SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-    }
-    PSECURITY_DESCRIPTOR Get() { return &descriptor_; }
-
-private:
-    std::vector<DWORD> user_;  // DWORD elements keep the SID aligned
-    std::vector<DWORD> acl_;
-    SECURITY_DESCRIPTOR descriptor_{};
-};
 
 // The access list of the file being replaced, so the new one keeps it.
 bool CopyAccessList(const std::string& path, std::vector<DWORD>& descriptor) {
@@ -76,13 +49,29 @@ bool WriteAll(HANDLE file, const std::string& contents) {
     return true;
 }
 
+// A file open in another process (a reader for a moment, a virus scanner)
+// cannot be replaced on Windows: such a refusal is tried again for a while.
+bool MoveOver(const std::string& from, const std::string& to) {
+    const ULONGLONG deadline = GetTickCount64() + 1000;
+    DWORD pause = 1;
+    for (;;) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || GetTickCount64() >= deadline)
+            return false;
+        Sleep(pause);
+        if (pause < 16) pause *= 2;
+    }
+}
+
 }  // namespace
 
 FileReadResult ReadWholeFile(const std::string& path, std::string& contents) {
     try {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return IsMissing(GetLastError()) ? FileReadResult::kMissing : FileReadResult::kFailed;
+        if (file == INVALID_HANDLE_VALUE)
+            return IsMissing(GetLastError()) ? FileReadResult::kMissing : FileReadResult::kFailed;
         std::string bytes;
         bool ok = GetFileType(file) == FILE_TYPE_DISK;
         char buffer[8192];
@@ -115,8 +104,9 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
             if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
             // Opened for writing only to ask whether we may: MoveFileEx would
             // otherwise replace a file that its access list keeps from us.
-            HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            HANDLE probe =
+                CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (probe == INVALID_HANDLE_VALUE) return false;
             CloseHandle(probe);
             if (CopyAccessList(path, copied)) security.lpSecurityDescriptor = copied.data();
@@ -130,7 +120,7 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
         if (file == INVALID_HANDLE_VALUE) return false;
         bool ok = WriteAll(file, contents) && FlushFileBuffers(file);
         ok = CloseHandle(file) && ok;
-        ok = ok && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        ok = ok && MoveOver(temporary, path);
         if (!ok) DeleteFileA(temporary.c_str());
         return ok;
     } catch (const std::bad_alloc&) {

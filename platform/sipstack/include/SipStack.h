@@ -30,8 +30,9 @@ SIPSTACK_API void sipx_set_mode(int mode);
 SIPSTACK_API void sipx_set_user_agent(const char* userAgent);
 SIPSTACK_API void sipx_set_media_port(int firstPort, int secondPort);
 
-// Stops the responder thread, waits for it and closes the port. Nothing when
-// not initialised.
+// Stops the responder thread, waits until it has left the stack (never for
+// its end, so it may be called while a library unloads) and closes the port.
+// Nothing when not initialised.
 SIPSTACK_API void sipx_quit();
 
 // Inspection, for tests and diagnostics: the values kept above, and the bound

@@ -23,7 +23,9 @@ FileReadResult ReadWholeFile(const std::string& path, std::string& contents);
 // contents. False, with the old file as it was and no temporary left, when
 // the folder is missing or not writable, or path is not a regular file that
 // this process may write. A new file is readable and writable by its owner
-// only; a replaced file keeps its permissions.
+// only; a replaced file keeps its permissions. On Windows, where a file that
+// another process has open cannot be replaced, that is tried again for up to
+// a second.
 bool ReplaceWholeFile(const std::string& path, const std::string& contents);
 
 }  // namespace os

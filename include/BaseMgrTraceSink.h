@@ -1,0 +1,35 @@
+// The component's trace lines in the host's own log.
+//
+// The trace library, shipped beside the component and loaded with it
+// (imorvtrace.dll, libimorvtrace.so), exports "SetBaseMgrTraceSink"; a host
+// finds it by name, as it finds GetBaseMgrService. Plain C types only, so a
+// host built by any compiler can use it.
+#ifndef BASEMGR_BASEMGRTRACESINK_H
+#define BASEMGR_BASEMGRTRACESINK_H
+
+// Both sides use the C calling convention. Named where a compiler knows
+// several, since a 32-bit host may compile with another default (/Gz).
+#if defined(_MSC_VER) || defined(__cdecl)
+#define BASEMGR_TRACE_CALL __cdecl
+#else
+#define BASEMGR_TRACE_CALL
+#endif
+
+extern "C" {
+
+// One trace line: level 0 critical, 1 error, 2 warning, 3 information; the
+// module, the source file and line that wrote it, and the message (Chinese
+// texts in GBK). The texts are valid only during the call. Called on the
+// thread that writes the line, one line at a time: keep it short, and call
+// neither the component nor SetBaseMgrTraceSink from it.
+typedef void(BASEMGR_TRACE_CALL* BaseMgrTraceSinkFn)(void* context, int level, const char* module, const char* file,
+                                                     int line, const char* message);
+
+// Registers sink with its context, replacing any earlier one, or with null
+// removes it; console 0 stops the lines going to stderr as well, any other
+// value keeps them there. Once it returns, an earlier sink is called no more.
+// 0 done; -1 out of memory (nothing changed). Any thread may call it.
+typedef int(BASEMGR_TRACE_CALL* SetBaseMgrTraceSinkFn)(BaseMgrTraceSinkFn sink, void* context, int console);
+}
+
+#endif

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The ABI guard: the host interfaces and the component's export against the
+# committed baseline (tests/abi/BaseMgrService.abi), then the proof that the
+# guard catches a moved or retyped slot and accepts an appended one.
+# Reuses the Linux suite's build (RelWithDebInfo: abidw reads debug info).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh build abi
+build=${BUILD_DIR:-build}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$build" -j"$(nproc)" --target BaseMgrService >/dev/null
+python3 tests/abi/abicheck.py check --component "$build/bin/libBaseMgrService.so"
+python3 tests/abi/abicheck.py fixtures

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Compares, for x86, the slot and the `this` register of every interface call
+as mingw-w64's GCC (the component's compiler) and clang in MSVC mode (a host's)
+compile SlotCalls.cpp. The x86 host cannot run here; this is what its run
+would have checked first. Exit status 0 when they agree."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+INCLUDE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "include")
+SOURCE = os.path.join(HERE, "SlotCalls.cpp")
+
+LABEL = re.compile(r"^_(Slot_\w+):")
+# The vtable pointer read through ecx: `this` is in ecx, as thiscall has it.
+VTABLE_FROM_ECX = re.compile(r"^\s*movl\s+\(%ecx\),\s*%(\w+)")
+# The call (or tail call) through a slot of that table.
+SLOT_CALL = re.compile(r"^\s*(?:call|jmp)l?\s+\*(\d*)\(%(\w+)\)")
+
+
+def tool(name):
+    path = shutil.which(name) or shutil.which(name + "-14")
+    if path is None:
+        sys.exit("x86slots: %s not found" % name)
+    return path
+
+
+def slots(compiler_command):
+    """{function: (slot offset, vtable read through ecx)} from the assembly."""
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "slots.s")
+        subprocess.run(compiler_command + ["-std=c++17", "-O2", "-S", "-I", INCLUDE, SOURCE, "-o", out], check=True)
+        with open(out) as f:
+            lines = f.read().splitlines()
+    found = {}
+    function = None
+    vtable_register = None
+    for line in lines:
+        label = LABEL.match(line)
+        if label:
+            function, vtable_register = label.group(1), None
+            continue
+        if function is None or function in found:
+            continue
+        from_ecx = VTABLE_FROM_ECX.match(line)
+        if from_ecx:
+            vtable_register = from_ecx.group(1)
+            continue
+        call = SLOT_CALL.match(line)
+        if call:
+            found[function] = (int(call.group(1) or 0), call.group(2) == vtable_register)
+    return found
+
+
+def main():
+    gcc = slots([tool("i686-w64-mingw32-g++-posix")])
+    msvc = slots([tool("clang"), "--target=i686-pc-windows-msvc"])
+    with open(SOURCE) as f:
+        expected = re.findall(r"\b(Slot_\w+)\(", f.read())
+    problems = []
+    for function in expected:
+        if function not in gcc or function not in msvc:
+            problems.append("%s: no call through a slot found" % function)
+            continue
+        (gcc_offset, gcc_ecx), (msvc_offset, msvc_ecx) = gcc[function], msvc[function]
+        if gcc_offset != msvc_offset:
+            problems.append("%s: slot %d under GCC, %d under MSVC" % (function, gcc_offset // 4, msvc_offset // 4))
+        if not (gcc_ecx and msvc_ecx):
+            problems.append("%s: `this` not in ecx (GCC %s, MSVC %s)" % (function, gcc_ecx, msvc_ecx))
+    for problem in problems:
+        print("x86 slots: " + problem)
+    if problems:
+        return 1
+    print("x86 slots: %d calls take the same slot with `this` in ecx under GCC and MSVC" % len(expected))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,121 @@
+// Batches of the settings-file facility and the writers' lock, on real files.
+// Runs on both systems: the lock is held here through a handle of its own,
+// which the system treats as any other holder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "BaseMgrSettingsImpl.h"
+#include "SettingFile.h"
+#include "TempFolder.h"
+#include "os/FileLock.h"
+
+namespace {
+
+using BatchMode = CSettingFileImpl::BatchMode;
+
+class SettingFileBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        file = CSettingFileImpl::instance();
+        ASSERT_NE(file, nullptr);
+        path = folder.File("client.ini");
+        WriteBytes(path, kBefore);
+        file->SetFileName(path);
+    }
+    void TearDown() override {
+        CBaseMgrSettingsImpl::destroy();
+        CSettingFileImpl::destroy();
+    }
+
+    const std::string kBefore = "[S]\r\na=1\r\nb=2\r\n";
+    TempFolder folder;
+    CSettingFileImpl* file = nullptr;
+    std::string path;
+};
+
+TEST_F(SettingFileBatchTest, WritesReachTheFileTogetherAtTheEnd) {
+    {
+        CSettingFileBatch batch(*file, BatchMode::kWrite);
+        ASSERT_TRUE(batch.Begun());
+        ASSERT_TRUE(file->SetValue("S", "a", "10"));
+        ASSERT_TRUE(file->SetValue("T", "c", 30));
+        std::string value;
+        EXPECT_TRUE(file->GetValue("S", "a", value));
+        EXPECT_EQ(value, "10") << "the batch reads what it wrote";
+        EXPECT_EQ(ReadBytes(path), kBefore) << "nothing on disk before the end";
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(ReadBytes(path), "[S]\r\na=10\r\nb=2\r\n[T]\r\nc=30\r\n");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"client.ini"}) << "no temporary or lock file left";
+}
+
+TEST_F(SettingFileBatchTest, AnUnfinishedOrUnchangedBatchWritesNothing) {
+    {
+        CSettingFileBatch batch(*file, BatchMode::kWrite);
+        ASSERT_TRUE(file->SetValue("S", "a", "10"));
+    }
+    EXPECT_EQ(ReadBytes(path), kBefore) << "a batch left without Commit writes nothing";
+
+    // Another program that takes no lock changes the file in the middle of a
+    // batch: a batch without changes must not put its older snapshot back.
+    const std::string theirs = kBefore + "[Theirs]\r\nx=7\r\n";
+    CSettingFileBatch batch(*file, BatchMode::kWrite);
+    ASSERT_TRUE(file->SetValue("S", "a", "1"));
+    WriteBytes(path, theirs);
+    EXPECT_TRUE(batch.Commit());
+    EXPECT_EQ(ReadBytes(path), theirs);
+}
+
+TEST_F(SettingFileBatchTest, AReadBatchReadsOneSnapshotAndWritesNothing) {
+    CSettingFileBatch batch(*file, BatchMode::kRead);
+    ASSERT_TRUE(batch.Begun());
+    std::string value;
+    ASSERT_TRUE(file->GetValue("S", "a", value));
+    WriteBytes(path, "[S]\r\na=5\r\nb=6\r\n");
+    ASSERT_TRUE(file->GetValue("S", "b", value));
+    EXPECT_EQ(value, "2") << "the second key comes from the same version as the first";
+    EXPECT_FALSE(file->SetValue("S", "a", "9"));
+    EXPECT_FALSE(file->BeginBatch(BatchMode::kWrite)) << "no batch inside a batch";
+    EXPECT_FALSE(file->SetFileName(folder.File("other.ini"))) << "the file stays for the whole batch";
+    EXPECT_TRUE(batch.Commit());
+    ASSERT_TRUE(file->GetValue("S", "a", value));
+    EXPECT_EQ(value, "5") << "after the batch, reads see the file again";
+    EXPECT_EQ(ReadBytes(path), "[S]\r\na=5\r\nb=6\r\n");
+}
+
+TEST_F(SettingFileBatchTest, ABatchOnAMissingFileCreatesItOnlyWhenItWrites) {
+    const std::string fresh = folder.File("fresh.ini");
+    file->SetFileName(fresh);
+    {
+        CSettingFileBatch batch(*file, BatchMode::kRead);
+        std::string value;
+        EXPECT_FALSE(file->GetValue("S", "a", value));
+    }
+    {
+        CSettingFileBatch batch(*file, BatchMode::kWrite);
+        EXPECT_TRUE(batch.Commit());
+    }
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"client.ini"}) << "neither batch created the file";
+}
+
+// Another writer holds the lock past the two seconds a writer waits.
+TEST_F(SettingFileBatchTest, ALockHeldTooLongFailsTheSaveAndLeavesTheFile) {
+    CBaseMgrSettingsImpl* settings = CBaseMgrSettingsImpl::instance();
+    ASSERT_NE(settings, nullptr);
+    {
+        os::FileLock other;
+        ASSERT_EQ(other.Acquire(path + ".lock", 0), os::FileLock::Result::kAcquired);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(settings->SaveSettings(path.c_str()), -1);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, std::chrono::milliseconds(1500));
+        EXPECT_LT(waited, std::chrono::seconds(30));
+        EXPECT_EQ(ReadBytes(path), kBefore);
+        EXPECT_EQ(settings->LoadSettings(path.c_str()), 0) << "readers take no lock";
+    }
+    EXPECT_EQ(settings->SaveSettings(path.c_str()), 0) << "once the lock is free";
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"client.ini"});
+}
+
+}  // namespace
