@@ -14,9 +14,8 @@ install(TARGETS ${BASEMGR_SHIPPED_LIBRARIES}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
 install(TARGETS basemgr-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Every host interface, and the trace library's sink registration.
+# Every host interface, the trace library's sink registration among them.
 install(DIRECTORY include/ DESTINATION ${BASEMGR_INSTALL_INCLUDE_DIR} FILES_MATCHING PATTERN "*.h")
-install(FILES platform/trace/include/TraceSink.h DESTINATION ${BASEMGR_INSTALL_INCLUDE_DIR})
 
 install(FILES README.md DESTINATION ${BASEMGR_INSTALL_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${BASEMGR_INSTALL_DOC_DIR})

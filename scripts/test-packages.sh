@@ -57,7 +57,7 @@ for needed in libc6 libstdc++6 libgcc-s1; do
 done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' >"$work/deb-files"
 for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
-  usr/include/BaseMgrService/TraceSink.h usr/lib/$multiarch/pkgconfig/basemgrservice.pc \
+  usr/include/BaseMgrService/BaseMgrTraceSink.h usr/lib/$multiarch/pkgconfig/basemgrservice.pc \
   usr/lib/$multiarch/cmake/BaseMgrService/BaseMgrServiceConfig.cmake usr/share/doc/basemgrservice/README.md \
   $components/libBaseMgrService.so $components/libZorlixServiceEntry.so $components/libMsgPumpService.so \
   $components/libstack.so $components/libimorvtrace.so $components/libimorverror.so \

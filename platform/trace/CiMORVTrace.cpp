@@ -47,25 +47,18 @@ CiMORVTrace* CiMORVTrace::instance(const std::string& /*name*/) {
     return theHolder.trace;
 }
 
-CiMORVTrace::CiMORVTrace()
-    : level_(kTraceInfo),
-      sink_(nullptr),
-      sinkContext_(nullptr),
-      hostSink_(nullptr),
-      hostSinkContext_(nullptr),
-      console_(true) {}
+CiMORVTrace::CiMORVTrace() : level_(kTraceInfo), sink_(nullptr), sinkContext_(nullptr), console_(true) {}
 
 void CiMORVTrace::Traceout(int level, const std::string& module, const std::string& file, int line,
                            const std::string& message) {
     os::CriticalSectionGuard guard(lock_);
     if (level > level_) return;
     if (sink_ != nullptr) sink_(sinkContext_, level, module, file, line, message);
-    if (hostSink_ != nullptr) hostSink_(hostSinkContext_, level, module.c_str(), file.c_str(), line, message.c_str());
     if (!console_) return;
     try {
         const std::string shown = os::GbkToUtf8(message);
-        std::fprintf(stderr, "%s %s [%s] %s:%d %s\n", TimeStamp().c_str(), LevelName(level), module.c_str(),
-                     file.c_str(), line, shown.c_str());
+        std::fprintf(stderr, "%s %s [%s] %s:%d %s\n", TimeStamp().c_str(), LevelName(level),
+                     module.c_str(), file.c_str(), line, shown.c_str());
         std::fflush(stderr);
     } catch (...) {
         // Out of memory: the line is lost, the caller is not disturbed.
@@ -88,32 +81,7 @@ void CiMORVTrace::SetSink(TraceSink sink, void* context) {
     sinkContext_ = context;
 }
 
-void CiMORVTrace::SetHostSink(ImorvTraceLineSink sink, void* context) {
-    os::CriticalSectionGuard guard(lock_);
-    hostSink_ = sink;
-    hostSinkContext_ = context;
-}
-
 void CiMORVTrace::SetConsoleOutput(bool enabled) {
     os::CriticalSectionGuard guard(lock_);
     console_ = enabled;
-}
-
-// The trace object is made on first use: out of memory there is the only failure.
-int ImorvTraceSetSink(ImorvTraceLineSink sink, void* context) {
-    try {
-        CiMORVTrace::instance(std::string())->SetHostSink(sink, context);
-        return 0;
-    } catch (...) {
-        return -1;
-    }
-}
-
-int ImorvTraceSetConsoleOutput(int enabled) {
-    try {
-        CiMORVTrace::instance(std::string())->SetConsoleOutput(enabled != 0);
-        return 0;
-    } catch (...) {
-        return -1;
-    }
 }

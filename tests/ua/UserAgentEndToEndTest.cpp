@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "ComponentFolder.h"
 #include "IBaseMgrSettings.h"
 #include "SipPeer.h"
 #include "SipStack.h"
 #include "TraceRecorder.h"
-#include "TraceSink.h"
 
 namespace {
 
@@ -161,54 +158,5 @@ INSTANTIATE_TEST_SUITE_P(
         MissingSibling{"MsgPump", true, "MsgPumpService",
                        "Can not get IMsgPumpService: make sure MsgPumpService.dll is exist!"}),
     [](const ::testing::TestParamInfo<MissingSibling>& param) { return std::string(param.param.name); });
-
-// A host's own log, fed through the trace library's public sink registration,
-// found by name in the trace library the component loaded.
-struct HostLog {
-    static void Sink(void* context, int level, const char* module, const char* file, int line, const char* message) {
-        auto* log = static_cast<HostLog*>(context);
-        std::lock_guard<std::mutex> lock(log->mutex);
-        log->lines.push_back(TraceRecord{level, module, file, line, message});
-    }
-    std::vector<TraceRecord> Lines() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return lines;
-    }
-    std::mutex mutex;  // guards lines
-    std::vector<TraceRecord> lines;
-};
-
-TEST_F(UserAgentEndToEnd, HostSinkGetsTraceLinesNamingTheirSourceFileInTheTree) {
-    Load(true, false);
-    // Exported by name for hosts, which have the one copy beside the component.
-    os::ModuleHandle trace = os::LoadLibraryByPath(folder_.PathOf("imorvtrace.dll").c_str());
-    ASSERT_NE(trace, nullptr);
-    EXPECT_NE(os::FindExport(trace, "ImorvTraceSetSink"), nullptr);
-    EXPECT_NE(os::FindExport(trace, "ImorvTraceSetConsoleOutput"), nullptr);
-    os::FreeLibraryHandle(trace);
-    // This program links the trace library, and the component uses that copy
-    // (on Windows a second one loaded by path would be a library of its own).
-    ImorvTraceSetSinkFn setSink = &ImorvTraceSetSink;
-    ImorvTraceSetConsoleOutputFn setConsole = &ImorvTraceSetConsoleOutput;
-    HostLog log;
-    ASSERT_EQ(setSink(&HostLog::Sink, &log), 0);
-    ASSERT_EQ(setConsole(0), 0);
-
-    EXPECT_EQ(service_->StartUA(), -1);
-    const std::vector<TraceRecord> lines = log.Lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, 0);
-    EXPECT_EQ(lines[0].module, "MsgPumpService");
-    // Relative to the source tree, whichever folder it was built in.
-    EXPECT_EQ(lines[0].file, "src/BaseMgr/UserAgent.cpp");
-    EXPECT_GT(lines[0].line, 0);
-    EXPECT_EQ(lines[0].message, "Can not get IMsgPumpService: make sure MsgPumpService.dll is exist!");
-
-    // Removed, the sink hears no more.
-    ASSERT_EQ(setSink(nullptr, nullptr), 0);
-    EXPECT_EQ(service_->StartUA(), -1);
-    EXPECT_EQ(log.Lines().size(), 1u);
-    EXPECT_EQ(setConsole(1), 0);
-}
 
 }  // namespace

@@ -7,7 +7,6 @@
 
 #include "os/CriticalSection.h"
 #include "os/Export.h"
-#include "TraceSink.h"
 
 #if defined(IMORVTRACE_BUILD)
 #define IMORVTRACE_API OS_EXPORT
@@ -42,8 +41,6 @@ public:
     // Registers (or with null, removes) the sink. Lines still go to stderr
     // unless SetConsoleOutput(false).
     void SetSink(TraceSink sink, void* context);
-    // The same for a host's sink of TraceSink.h; both may be set.
-    void SetHostSink(ImorvTraceLineSink sink, void* context);
     void SetConsoleOutput(bool enabled);
 
 private:
@@ -54,8 +51,6 @@ private:
     int level_;
     TraceSink sink_;
     void* sinkContext_;
-    ImorvTraceLineSink hostSink_;
-    void* hostSinkContext_;
     bool console_;
 };
 
