@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, only those missing.
-# Usage: install-deps.sh build|test|windows|fuzz|bench|format|abi|msvc ...
+# Usage: install-deps.sh build|test|windows|packages|fuzz|bench|format|abi|msvc ...
 set -euo pipefail
 
 packages=()
@@ -9,6 +9,7 @@ for purpose in "$@"; do
     build)   packages+=(cmake make g++ pkg-config) ;;
     test)    packages+=(cmake make g++ libgtest-dev python3 sip-tester sipsak) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
+    packages) packages+=(dpkg-dev file g++-mingw-w64-i686-posix) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
     format)  packages+=(clang-format) ;;

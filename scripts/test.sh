@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
-for stage in test-linux test-abi test-sanitizers test-fuzz test-windows test-msvc-host; do
+for stage in test-linux test-abi test-sanitizers test-fuzz test-windows test-msvc-host test-packages; do
   if [ -x "scripts/$stage.sh" ]; then
     echo "=== $stage"
     "scripts/$stage.sh"

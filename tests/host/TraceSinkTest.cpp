@@ -79,6 +79,8 @@ TEST_F(TraceSinkTest, TheHostsSinkGetsEachLineAsPlainTextUntilRemoved) {
     const std::string source = "BaseMgrSettingsImpl.cpp";
     ASSERT_GE(lines[0].file.size(), source.size());
     EXPECT_EQ(lines[0].file.substr(lines[0].file.size() - source.size()), source);
+    // Relative to the source tree, whichever folder it was built in.
+    EXPECT_EQ(lines[0].file, "src/BaseMgr/BaseMgrSettingsImpl.cpp");
     EXPECT_GT(lines[0].line, 0);
 
     ASSERT_EQ(setSink_(nullptr, nullptr, 1), 0);

@@ -354,4 +354,14 @@ TEST_F(HostProgramTest, HelpShowsUsageWithExamplesAndLoadsNothing) {
     EXPECT_EQ(result.err, "");
 }
 
+TEST_F(HostProgramTest, VersionPrintsTheProjectVersionAndLoadsNothing) {
+    const ChildResult result = Run({"--version", "--library", "no-such-component"});
+
+    EXPECT_EQ(result.exitCode, 0);
+    // One line (ended by "\r\n" on Windows).
+    EXPECT_EQ(result.out.substr(0, result.out.find_first_of("\r\n")), "basemgr-host " BASEMGR_VERSION);
+    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
 }  // namespace

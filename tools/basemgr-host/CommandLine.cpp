@@ -74,6 +74,8 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, Options& option
             sw = &options.json;
         else if (flag == "--help" || flag == "-h")
             sw = &options.help;
+        else if (flag == "--version")
+            sw = &options.version;
         if (sw == nullptr) {
             error = (flag.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + flag;
             return false;
@@ -97,7 +99,7 @@ std::string UsageText(const std::string& defaultSettingsFile) {
            "\n"
            "Options:\n"
            "  --library PATH    the component to load (default: BaseMgrService next to\n"
-           "                    this program)\n"
+           "                    this program, or where it was installed with it)\n"
            "  --settings FILE   the settings file; a missing file means the defaults\n"
            "                    (default: " +
            defaultSettingsFile +
@@ -118,6 +120,7 @@ std::string UsageText(const std::string& defaultSettingsFile) {
            "  --quiet           print the timer reports only\n"
            "  --json            print one JSON object per line for each event\n"
            "  -h, --help        print this text\n"
+           "  --version         print the version\n"
            "\n"
            "The component's own trace lines go to stderr.\n"
            "\n"

@@ -18,6 +18,7 @@ struct Options {
     bool quiet = false;
     bool json = false;
     bool help = false;
+    bool version = false;
 };
 
 // Reads every argument after the program name. Values go after a blank or an

@@ -10,7 +10,14 @@ void Anchor() {}
 ComponentLibrary::~ComponentLibrary() { Unload(); }
 
 std::string ComponentLibrary::DefaultPath() {
-    return os::ModuleFolderOf(reinterpret_cast<const void*>(&Anchor)) + os::PlatformLibraryName("BaseMgrService.dll");
+    const std::string folder = os::ModuleFolderOf(reinterpret_cast<const void*>(&Anchor));
+    const std::string name = os::PlatformLibraryName("BaseMgrService.dll");
+    std::error_code failure;
+    if (std::filesystem::exists(folder + name, failure)) return folder + name;
+    const std::string installed = folder + BASEMGR_COMPONENT_DIR_FROM_PROGRAM + name;
+    if (std::filesystem::exists(installed, failure)) return installed;
+    // Named in the error: where a built program looks first.
+    return folder + name;
 }
 
 bool ComponentLibrary::Load(const std::string& path, std::string& error) {
@@ -19,7 +26,7 @@ bool ComponentLibrary::Load(const std::string& path, std::string& error) {
     // siblings are taken from its own folder.
     std::error_code failure;
     const std::filesystem::path full = std::filesystem::absolute(path, failure);
-    path_ = failure ? path : full.string();
+    path_ = failure ? path : full.lexically_normal().string();
     if (!std::filesystem::exists(path_, failure)) {
         error = "cannot load the component: " + path_ + " does not exist (use --library PATH)";
         return false;

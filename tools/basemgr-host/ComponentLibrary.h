@@ -15,7 +15,8 @@ public:
     ComponentLibrary(const ComponentLibrary&) = delete;
     ComponentLibrary& operator=(const ComponentLibrary&) = delete;
 
-    // The component next to this program.
+    // The component next to this program (as built, and in the Windows
+    // package), else in the folder it is installed to from this program's.
     static std::string DefaultPath();
 
     // Loads the library and finds GetBaseMgrService. On failure, error says

@@ -28,6 +28,10 @@ int Run(const std::vector<std::string>& arguments) {
         std::fputs(UsageText(fallback.empty() ? "none: no configuration folder found" : fallback).c_str(), stdout);
         return kExitDone;
     }
+    if (options.version) {
+        std::printf("basemgr-host %s\n", BASEMGR_VERSION);
+        return kExitDone;
+    }
 
     Reporter reporter(options.json, options.quiet, stdout, stderr);
     const std::string settingsFile = options.settingsFile.empty() ? DefaultSettingsFile() : options.settingsFile;

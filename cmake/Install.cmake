@@ -1,0 +1,74 @@
+# The SDK that `cmake --install` lays out (folders in InstallLayout.cmake),
+# the CMake package and pkg-config file that find it, and the packages CPack
+# builds from it: a .deb on Linux, a .zip per Windows architecture.
+include(CMakePackageConfigHelpers)
+
+# The component and every library it needs, the two loaded at run time
+# (ZorlixServiceEntry, MsgPumpService) included: a host ships all of them.
+set(BASEMGR_SHIPPED_LIBRARIES
+  BaseMgrService imorvtrace imorverror CommonElement zorlixthread stack ZorlixServiceEntry MsgPumpService)
+# Import libraries are left out: hosts load the component, they never link it.
+install(TARGETS ${BASEMGR_SHIPPED_LIBRARIES}
+  RUNTIME DESTINATION ${BASEMGR_INSTALL_COMPONENT_DIR}
+  LIBRARY DESTINATION ${BASEMGR_INSTALL_COMPONENT_DIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
+install(TARGETS basemgr-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Every host interface, the trace library's sink registration among them.
+install(DIRECTORY include/ DESTINATION ${BASEMGR_INSTALL_INCLUDE_DIR} FILES_MATCHING PATTERN "*.h")
+
+install(FILES README.md DESTINATION ${BASEMGR_INSTALL_DOC_DIR})
+install(DIRECTORY docs/ DESTINATION ${BASEMGR_INSTALL_DOC_DIR})
+
+# File names as installed, for the package files.
+set(BASEMGR_COMPONENT_FILE_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}BaseMgrService${CMAKE_SHARED_LIBRARY_SUFFIX})
+set(BASEMGR_RUNTIME_FILE_NAMES)
+foreach(library ${BASEMGR_SHIPPED_LIBRARIES})
+  list(APPEND BASEMGR_RUNTIME_FILE_NAMES ${CMAKE_SHARED_LIBRARY_PREFIX}${library}${CMAKE_SHARED_LIBRARY_SUFFIX})
+endforeach()
+
+# find_package(BaseMgrService): found from its own place, wherever the prefix is.
+configure_package_config_file(cmake/BaseMgrServiceConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfig.cmake
+  INSTALL_DESTINATION ${BASEMGR_INSTALL_CMAKE_DIR}
+  PATH_VARS BASEMGR_INSTALL_INCLUDE_DIR BASEMGR_INSTALL_COMPONENT_DIR)
+# Same major version: a slot is never moved or removed within one.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfig.cmake
+              ${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfigVersion.cmake
+        DESTINATION ${BASEMGR_INSTALL_CMAKE_DIR})
+
+if(NOT WIN32)
+  # pkg-config holds full paths: the prefix is filled in when installing, so
+  # `cmake --install --prefix DIR` and the .deb (/usr) both get their own.
+  set(BASEMGR_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
+  configure_file(cmake/basemgrservice.pc.in ${CMAKE_BINARY_DIR}/package/basemgrservice.pc.in @ONLY)
+  install(CODE "configure_file(\"${CMAKE_BINARY_DIR}/package/basemgrservice.pc.in\"
+                               \"${CMAKE_BINARY_DIR}/package/basemgrservice.pc\" @ONLY)")
+  install(FILES ${CMAKE_BINARY_DIR}/package/basemgrservice.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+set(CPACK_PACKAGE_NAME BaseMgrService)
+set(CPACK_PACKAGE_VENDOR "BaseMgrService developers")
+set(CPACK_PACKAGE_CONTACT "BaseMgrService developers <basemgr@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Base-manager component of a SIP video-telephony client, with its host SDK")
+set(CPACK_PACKAGE_DESCRIPTION "A shared library with one export, GetBaseMgrService, that gives a host
+its settings, a process-wide timer service and the SIP user agent; with the
+libraries it needs, the host interfaces, a CMake package, a pkg-config file
+and the basemgr-host program.")
+set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  # BaseMgrService-1.0.0-win64.zip / -win32.zip
+  set(CPACK_GENERATOR ZIP)
+else()
+  # basemgrservice_1.0.0_amd64.deb
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Our own libraries are found there and are no dependency.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${BASEMGR_OUTPUT_DIR})
+endif()
+include(CPack)

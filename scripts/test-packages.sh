@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Builds the packages (.deb; .zip for Windows x86_64 and i686) and checks them
+# as a host developer meets them: the .deb's fields and files, an install into
+# a temporary prefix, the example host (examples/minimal-host) built there with
+# find_package and with pkg-config and run, the same example cross-built and
+# run under Wine against the unpacked x86_64 .zip, and the whole i686 tree
+# built with warnings as errors (built and checked only: this machine cannot
+# run 32-bit programs). Also: no path of this machine in what ships, trace
+# lines naming source files relative to the tree, a version resource in every
+# Windows file, and the x86 component exporting GetBaseMgrService alone.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh build windows packages
+source=$(pwd)
+version=$(sed -n 's/^project(BaseMgrService VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+linux=${LINUX_BUILD_DIR:-build}
+win64=${WIN64_BUILD_DIR:-build-win}
+win32=${WIN32_BUILD_DIR:-build-win32}
+work=$(pwd)/build-packages
+rm -rf "$work"
+mkdir -p "$work"
+jobs=$(nproc)
+step() { echo "--- $*"; }
+fail() {
+  echo "test-packages: $*" >&2
+  exit 1
+}
+
+# The same build folders as the Linux and Windows stages, so nothing is built twice.
+step "build: Linux, Windows x86_64, Windows i686"
+cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$linux" -j"$jobs"
+cmake -S . -B "$win64" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$win64" -j"$jobs"
+cmake -S . -B "$win32" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBASEMGR_WERROR=ON >/dev/null
+cmake --build "$win32" -j"$jobs"
+
+step "packages"
+(cd "$linux" && cpack -G DEB -B "$work/out" >/dev/null)
+(cd "$win64" && cpack -G ZIP -B "$work/out" >/dev/null)
+(cd "$win32" && cpack -G ZIP -B "$work/out" >/dev/null)
+deb=$work/out/basemgrservice_${version}_amd64.deb
+zip64=$work/out/BaseMgrService-$version-win64.zip
+zip32=$work/out/BaseMgrService-$version-win32.zip
+ls -l "$deb" "$zip64" "$zip32" | awk '{ print $5, $9 }'
+
+step ".deb fields and files"
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+components=usr/lib/$multiarch/basemgr
+[ "$(dpkg-deb -f "$deb" Package)" = basemgrservice ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libc6 libstdc++6 libgcc-s1; do
+  [[ "$depends" == *"$needed "* ]] || fail "Depends lacks $needed"
+done
+dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' >"$work/deb-files"
+for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
+  usr/include/BaseMgrService/BaseMgrTraceSink.h usr/lib/$multiarch/pkgconfig/basemgrservice.pc \
+  usr/lib/$multiarch/cmake/BaseMgrService/BaseMgrServiceConfig.cmake usr/share/doc/basemgrservice/README.md \
+  $components/libBaseMgrService.so $components/libZorlixServiceEntry.so $components/libMsgPumpService.so \
+  $components/libstack.so $components/libimorvtrace.so $components/libimorverror.so \
+  $components/libCommonElement.so $components/libzorlixthread.so; do
+  grep -qx "$file" "$work/deb-files" || fail "the .deb lacks $file"
+done
+dpkg-deb -x "$deb" "$work/deb"
+"$work/deb/usr/bin/basemgr-host" --version | grep -qx "basemgr-host $version" || fail "basemgr-host --version"
+# Installed, the program finds the installed component by itself.
+"$work/deb/usr/bin/basemgr-host" --seconds 0 --settings "$work/deb.ini" >"$work/deb-run.txt" 2>&1 ||
+  fail "basemgr-host from the .deb: $(cat "$work/deb-run.txt")"
+grep -qx "library: loaded $work/deb/$components/libBaseMgrService.so" "$work/deb-run.txt" ||
+  fail "basemgr-host did not load the installed component: $(head -1 "$work/deb-run.txt")"
+
+step "no path of this machine in what ships; trace lines name files in the tree"
+mkdir -p "$work/win64" "$work/win32"
+(cd "$work/win64" && cmake -E tar xf "$zip64")
+(cd "$work/win32" && cmake -E tar xf "$zip32")
+# The unstripped build-folder component too, for its debugging information.
+shipped=("$linux/bin/libBaseMgrService.so")
+while IFS= read -r -d '' file; do shipped+=("$file"); done < <(find "$work/deb" "$work/win64" "$work/win32" -type f \
+  \( -name '*.so' -o -name '*.dll' -o -name '*.exe' -o -path '*/bin/basemgr-host' \) -print0)
+[ ${#shipped[@]} -eq 28 ] || fail "expected 28 binaries (1 + 9 per package), found ${#shipped[@]}"
+for path in "$source" "$(cd "$linux" && pwd)" "$(cd "$win64" && pwd)" "$(cd "$win32" && pwd)"; do
+  if strings -a "${shipped[@]}" | grep -qF "$path"; then
+    fail "$path is in: $(for f in "${shipped[@]}"; do strings -a "$f" | grep -qF "$path" && echo "$f"; done)"
+  fi
+done
+# A component folder without the message pump: the user agent's start fails
+# with a trace line that names its source file.
+cp -r "$work/deb/$components" "$work/no-pump"
+rm "$work/no-pump/libMsgPumpService.so"
+"$work/deb/usr/bin/basemgr-host" --library "$work/no-pump/libBaseMgrService.so" --seconds 0 \
+  --settings "$work/deb.ini" >"$work/no-pump.txt" 2>&1 || true
+grep -Eq '\[MsgPumpService\] src/BaseMgr/UserAgent\.cpp:[0-9]+ ' "$work/no-pump.txt" ||
+  fail "trace line without its relative source file: $(grep MsgPumpService "$work/no-pump.txt" || cat "$work/no-pump.txt")"
+
+step "the example host on Linux: cmake --install, find_package, pkg-config"
+prefix=$work/prefix
+cmake --install "$linux" --prefix "$prefix" >/dev/null
+cmake -S examples/minimal-host -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/example" >/dev/null
+(cd "$work/example" && ./minimal-host >"$work/example.txt") || fail "minimal-host: $(cat "$work/example.txt")"
+tail -1 "$work/example.txt"
+cmake -DPACKAGE_DIR="$prefix/lib/$multiarch/cmake/BaseMgrService" -P scripts/check-package-version.cmake
+export PKG_CONFIG_PATH=$prefix/lib/$multiarch/pkgconfig
+component=$(pkg-config --variable=component basemgrservice)
+[ "$component" = "$prefix/lib/$multiarch/basemgr/libBaseMgrService.so" ] || fail "pkg-config component is $component"
+# shellcheck disable=SC2046
+c++ -std=c++17 $(pkg-config --cflags basemgrservice) -DCOMPONENT_PATH="\"$component\"" \
+  examples/minimal-host/main.cpp examples/minimal-host/ComponentLoaderPosix.cpp -ldl -o "$work/minimal-host-pc"
+(cd "$work" && ./minimal-host-pc >"$work/example-pc.txt") || fail "minimal-host (pkg-config): $(cat "$work/example-pc.txt")"
+
+step "Windows: version resources, the x86 export, the example host"
+for tree in "$work/win64" "$work/win32"; do
+  bin=$(echo "$tree"/*/bin)
+  [ "$(find "$bin" -name '*.dll' | wc -l)" -eq 8 ] || fail "$bin: expected 8 DLLs"
+  [ -f "$bin/basemgr-host.exe" ] || fail "$bin: no basemgr-host.exe"
+  [ -f "$(echo "$tree"/*/include/BaseMgrService/IBaseMgrService.h)" ] || fail "$tree: no headers"
+  python3 scripts/check-version-resource.py "$version" "$bin"/*.dll "$bin"/*.exe
+done
+# GetBaseMgrService alone, at ordinal 1, under its plain name.
+i686-w64-mingw32-objdump -p "$win32/bin/BaseMgrService.dll" >"$work/headers32.txt"
+sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$work/headers32.txt" | sed '1d;/^$/d' >"$work/exports32.txt"
+[ "$(tr -s ' \t' ' ' <"$work/exports32.txt")" = " [ 0] GetBaseMgrService" ] || fail "x86 exports: $(cat "$work/exports32.txt")"
+grep -Eq '^Ordinal Base[[:space:]]+1$' "$work/headers32.txt" || fail "x86 ordinal base is not 1"
+grep -Eq '^[[:space:]]+Export Address Table[[:space:]]+00000001$' "$work/headers32.txt" || fail "x86: more than one export"
+for arch in x86_64 i686; do
+  tree=$work/win64
+  [ $arch = i686 ] && tree=$work/win32
+  cmake -S examples/minimal-host -B "$work/example-$arch" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-$arch.cmake" \
+    -DBaseMgrService_DIR="$(echo "$tree"/*/lib/cmake/BaseMgrService)" >/dev/null
+  cmake --build "$work/example-$arch" >/dev/null
+done
+# x86_64 under Wine, in a prefix of its own, from a folder away from the
+# DLLs: the component's own imports are found beside it all the same.
+export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
+stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
+trap stop_wine EXIT
+trap 'exit 130' INT TERM
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wineboot -i >"$work/wineboot.log" 2>&1
+dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
+(cd "$work/example-x86_64" && wine ./minimal-host.exe "$dll" >"$work/example-wine.txt" 2>&1) ||
+  fail "minimal-host.exe under Wine: $(cat "$work/example-wine.txt")"
+tr -d '\r' <"$work/example-wine.txt" | tail -1
+wine "$(echo "$work"/win64/*/bin/basemgr-host.exe)" --version | tr -d '\r' | grep -qx "basemgr-host $version" ||
+  fail "basemgr-host.exe --version"
+echo "packages: all checks passed"
