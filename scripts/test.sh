@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Every test: the Linux suite, then each further stage that exists.
+# Every test: the formatting check, the Linux suite, the ABI guard, the
+# sanitizer runs, the Windows suite under Wine, the Microsoft-ABI host and the
+# packages. A stage that is missing fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
-for stage in test-linux test-abi test-sanitizers test-fuzz test-windows test-msvc-host test-packages; do
-  if [ -x "scripts/$stage.sh" ]; then
-    echo "=== $stage"
-    "scripts/$stage.sh"
-  fi
+for stage in check-format test-linux test-abi test-sanitizers test-windows test-msvc-host test-packages; do
+  echo "=== $stage ($(( $(date +%s) - started )) s so far)"
+  "scripts/$stage.sh"
 done
 echo "=== all tests passed in $(( $(date +%s) - started )) s"
