@@ -36,10 +36,11 @@ std::string TakeFlag(int& argc, char** argv, const char* name) {
 // suite would look cheaper than it is in use.
 class ParkedThread {
 public:
-    ParkedThread() : thread_([this] {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [this] { return done_; });
-    }) {}
+    ParkedThread()
+        : thread_([this] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              wake_.wait(lock, [this] { return done_; });
+          }) {}
     ~ParkedThread() {
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -26,8 +26,11 @@ std::string FormatValue(double value, Unit unit) {
     for (const Scale& scale : scales) {
         if (std::fabs(value) < scale.limit) {
             const double scaled = value / scale.divisor;
-            std::snprintf(text, sizeof text, scaled < 10 ? "%.2f %s" : scaled < 100 ? "%.1f %s" : "%.0f %s", scaled,
-                          scale.suffix);
+            std::snprintf(text, sizeof text,
+                          scaled < 10    ? "%.2f %s"
+                          : scaled < 100 ? "%.1f %s"
+                                         : "%.0f %s",
+                          scaled, scale.suffix);
             return text;
         }
     }
@@ -36,7 +39,8 @@ std::string FormatValue(double value, Unit unit) {
 
 std::string FormatCount(long long count) {
     std::string digits = std::to_string(count);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
     return digits;
 }
 

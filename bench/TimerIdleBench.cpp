@@ -65,9 +65,11 @@ bool ReadUsage(const std::string& task, ThreadUsage& usage) {
 class BareSleeper {
 public:
     BareSleeper() {
-        task_ = NewTask([this] { thread_ = std::thread([this] {
-                                     while (!stop_.load()) os::SleepMs(100);
-                                 }); });
+        task_ = NewTask([this] {
+            thread_ = std::thread([this] {
+                while (!stop_.load()) os::SleepMs(100);
+            });
+        });
     }
     ~BareSleeper() {
         stop_.store(true);
@@ -99,7 +101,8 @@ void IdleTimerThread(benchmark::State& state, int stoppedTimers) {
         const bool readBefore = ReadUsage(timerTask, oursBefore) && ReadUsage(sleeper.Task(), bareBefore);
         os::SleepMs(kIdleMs);
         const bool readAfter = ReadUsage(timerTask, oursAfter) && ReadUsage(sleeper.Task(), bareAfter);
-        const double wallNs = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        const double wallNs =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         if (!readBefore || !readAfter) {
             state.SkipWithError("cannot read /proc/self/task/<id>/schedstat");
             break;
@@ -128,13 +131,23 @@ void RegisterTimerIdleBenchmarks() {
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
         const std::string what = stopped == 0 ? "timer thread, no timers" : "timer thread, 1,000 stopped timers";
-        table.AddRow({kGroup, what + ", CPU time", {name, "cpu_ns"}, kBudget, {name, "budget_ns"}, Unit::kNanoseconds,
+        table.AddRow(
+            {kGroup, what + ", CPU time", {name, "cpu_ns"}, kBudget, {name, "budget_ns"}, Unit::kNanoseconds, 1.0});
+        table.AddRow(
+            {kGroup, what + ", CPU time", {name, "cpu_ns"}, kBare, {name, "bare_cpu_ns"}, Unit::kNanoseconds, 0});
+        table.AddRow({kGroup,
+                      what + ", wake-ups",
+                      {name, "wakeups_per_s"},
+                      kBare,
+                      {name, "bare_wakeups_per_s"},
+                      Unit::kPerSecond,
+                      0});
+        table.AddRow({kGroup,
+                      "(the bare thread itself), CPU time",
+                      {name, "bare_cpu_ns"},
+                      kBudget,
+                      {name, "budget_ns"},
+                      Unit::kNanoseconds,
                       1.0});
-        table.AddRow({kGroup, what + ", CPU time", {name, "cpu_ns"}, kBare, {name, "bare_cpu_ns"},
-                      Unit::kNanoseconds, 0});
-        table.AddRow({kGroup, what + ", wake-ups", {name, "wakeups_per_s"}, kBare, {name, "bare_wakeups_per_s"},
-                      Unit::kPerSecond, 0});
-        table.AddRow({kGroup, "(the bare thread itself), CPU time", {name, "bare_cpu_ns"}, kBudget,
-                      {name, "budget_ns"}, Unit::kNanoseconds, 1.0});
     }
 }

@@ -205,12 +205,21 @@ void RegisterPair(const char* what, const char* shortName, const char* operation
 
         const std::string row = std::string(operation) + ", " + std::to_string(n) + " timers, " + OrderName(order);
         // The target is set for 10,000 timers.
-        ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv", row, {oursName, ""}, libuvLabel,
-                                            {libuvName, ""}, Unit::kNanoseconds, n == 10000 ? targetRatio : 0});
+        ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv",
+                                            row,
+                                            {oursName, ""},
+                                            libuvLabel,
+                                            {libuvName, ""},
+                                            Unit::kNanoseconds,
+                                            n == 10000 ? targetRatio : 0});
         if (withLocked)
-            ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv", row, {oursName, ""},
+            ComparisonTable::Instance().AddRow({"Timer service, by id, against libuv",
+                                                row,
+                                                {oursName, ""},
                                                 "the same libuv calls, each under a lock as ours",
-                                                {lockedName, ""}, Unit::kNanoseconds, 0});
+                                                {lockedName, ""},
+                                                Unit::kNanoseconds,
+                                                0});
         oursGrowth.byCount[n] = {oursName, ""};
         libuvGrowth.byCount[n] = {libuvName, ""};
     }
@@ -224,7 +233,8 @@ void RegisterTimerOperationBenchmarks() {
     for (Order order : {Order::kById, Order::kShuffled}) {
         RegisterPair("startstop", "stop+start", "StopTimer+StartTimer", "uv_timer_stop+uv_timer_start", &StartStopOurs,
                      &StartStopLibuv, nullptr, order, 1.0);
-        RegisterPair("addremove", "remove+add", "RemoveTimer+AddTimer", "uv_close+uv_timer_init (handle freed, allocated)",
-                     &AddRemoveOurs, &AddRemoveLibuv, &AddRemoveLibuvLocked, order, 1.0);
+        RegisterPair("addremove", "remove+add", "RemoveTimer+AddTimer",
+                     "uv_close+uv_timer_init (handle freed, allocated)", &AddRemoveOurs, &AddRemoveLibuv,
+                     &AddRemoveLibuvLocked, order, 1.0);
     }
 }

@@ -58,9 +58,7 @@ bool HoldsAny(const std::string& text, const char* characters) {
     return text.find_first_of(characters) != std::string::npos;
 }
 
-bool IsWritableName(const std::string& name) {
-    return !Trimmed(name).empty() && !HoldsAny(name, "]=\r\n");
-}
+bool IsWritableName(const std::string& name) { return !Trimmed(name).empty() && !HoldsAny(name, "]=\r\n"); }
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
 
@@ -168,8 +166,7 @@ std::string IniDocument::LineEnding() const {
     return "\r\n";
 }
 
-IniDocument::SetResult IniDocument::Set(const std::string& section, const std::string& key,
-                                        const std::string& value) {
+IniDocument::SetResult IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
     if (!IsWritable(section, key, value)) return SetResult::kRefused;
     const std::string text = EncodeValue(value);
     const std::string eol = LineEnding();

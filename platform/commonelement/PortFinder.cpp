@@ -54,6 +54,4 @@ int Search(int base, int count, int step, int width, Usable usable, int& port) {
 
 int findUsablePort(int base, int count, int& port) { return Search(base, count, 1, 1, IsUsablePort, port); }
 
-int findUsablePortPair(int base, int count, int& port) {
-    return Search(base, count, kPairStep, 2, IsUsablePair, port);
-}
+int findUsablePortPair(int base, int count, int& port) { return Search(base, count, kPairStep, 2, IsUsablePair, port); }

@@ -13,7 +13,7 @@ struct JThread::Control {
     // Guards running and started; held only to read or write them.
     std::mutex mutex;
     std::condition_variable changed;
-    bool running = true;  // the body has not returned and the thread was not killed
+    bool running = true;   // the body has not returned and the thread was not killed
     bool started = false;  // ThreadStarted was called or the body returned
     std::atomic<int> holders{2};
     JThread* owner;

@@ -50,8 +50,8 @@ void CiMORVTrace::Traceout(int level, const std::string& module, const std::stri
     if (!console_) return;
     try {
         const std::string shown = os::GbkToUtf8(message);
-        std::fprintf(stderr, "%s %s [%s] %s:%d %s\n", TimeStamp().c_str(), LevelName(level),
-                     module.c_str(), file.c_str(), line, shown.c_str());
+        std::fprintf(stderr, "%s %s [%s] %s:%d %s\n", TimeStamp().c_str(), LevelName(level), module.c_str(),
+                     file.c_str(), line, shown.c_str());
         std::fflush(stderr);
     } catch (...) {
         // Out of memory: the line is lost, the caller is not disturbed.

@@ -76,8 +76,8 @@ int TimerTable::AddTimer(int count, int interval) {
     TimerRecord* record = nullptr;
     try {
         record = &records_
-                      .try_emplace(id, TimerRecord{id, interval, static_cast<std::uint32_t>(count), 0u, 0, 0u,
-                                                   last_, nullptr})
+                      .try_emplace(
+                          id, TimerRecord{id, interval, static_cast<std::uint32_t>(count), 0u, 0, 0u, last_, nullptr})
                       .first->second;
     } catch (const std::bad_alloc&) {
         return -1;

@@ -19,10 +19,10 @@ class ITimerCallback;
 // the order of their ids.
 struct TimerRecord {
     int id;
-    int interval;             // ms, always positive
-    std::uint32_t count;      // start value plus the whole periods of every ended run
-    std::uint32_t startTick;  // tick count at the last StartTimer
-    int running;              // 1 while running
+    int interval;               // ms, always positive
+    std::uint32_t count;        // start value plus the whole periods of every ended run
+    std::uint32_t startTick;    // tick count at the last StartTimer
+    int running;                // 1 while running
     std::uint64_t startSerial;  // which StartTimer of the table began the current run
     TimerRecord* previous;
     TimerRecord* next;

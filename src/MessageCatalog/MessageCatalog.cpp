@@ -91,10 +91,9 @@ constexpr MessageRow EnglishMessages[111] = {
     /*  78       */ {"Forbidden", "Calling local address is forbidden"},
     /*  79       */ {"Hangup success", "Hangup success"},
     /*  80       */ {"", ""},
-    /*  81       */ {"Starting UA service failure! Try again?",
-                    "Starting UA service failure! Try again?"},
-    /*  82       */ {"Communication failure.UA maybe not started yet",
-                    "Communication failure.UA maybe not started yet"},
+    /*  81       */ {"Starting UA service failure! Try again?", "Starting UA service failure! Try again?"},
+    /*  82       */
+    {"Communication failure.UA maybe not started yet", "Communication failure.UA maybe not started yet"},
     /*  83       */ {"Transfer address must not be empty", "Transfer address must not be empty"},
     /*  84       */ {"Call failure", "Call establishing failure"},
     /*  85       */ {"", ""},
@@ -118,8 +117,9 @@ constexpr MessageRow EnglishMessages[111] = {
     /* 103       */ {"On The Phone", "On The Phone"},
     /* 104       */ {"Out For Dinner", "Out For Dinner"},
     /* 105       */ {"Hide", "Hide"},
-    /* 106       */ {"The anonymous card number,Prefix and password can not be empty.",
-                    "The anonymous card number,Prefix and password can not be empty."},
+    /* 106       */
+    {"The anonymous card number,Prefix and password can not be empty.",
+     "The anonymous card number,Prefix and password can not be empty."},
     /* 107       */ {"The call does't exist", "The call does't exist"},
     /* 108       */ {"Not enough memory", "Not enough memory"},
     /* 109       */ {"Transfer success.", "Transfer success."},
@@ -210,8 +210,7 @@ constexpr MessageRow SimplifiedChineseMessages[111] = {
     /*  78       */ {"禁止呼叫", "禁止呼叫本机地址"},
     /*  79       */ {"挂断成功", "挂断成功"},
     /*  80       */ {"", ""},
-    /*  81       */ {"通讯代理服务进程启动失败！是否尝试再次启动？",
-                    "通讯代理服务进程启动失败！是否尝试再次启动？"},
+    /*  81       */ {"通讯代理服务进程启动失败！是否尝试再次启动？", "通讯代理服务进程启动失败！是否尝试再次启动？"},
     /*  82       */ {"通讯失败，通讯代理服务可能尚未启动", "通讯失败，通讯代理服务可能尚未启动"},
     /*  83       */ {"转移地址不能为空", "转移地址不能为空"},
     /*  84       */ {"呼叫失败", "呼叫建立失败"},
@@ -326,8 +325,7 @@ constexpr MessageRow TraditionalChineseMessages[111] = {
     /*  78       */ {"禁止撥打", "不允許撥打本機位址"},
     /*  79       */ {"掛斷成功", "掛斷成功"},
     /*  80       */ {"", ""},
-    /*  81       */ {"通訊代理服務進程啟動失敗！是否嘗試再次啟動？",
-                    "通訊代理服務進程啟動失敗！是否嘗試再次啟動？"},
+    /*  81       */ {"通訊代理服務進程啟動失敗！是否嘗試再次啟動？", "通訊代理服務進程啟動失敗！是否嘗試再次啟動？"},
     /*  82       */ {"通訊失敗，通訊代理服務可能尚未啟動", "通訊失敗，通訊代理服務可能尚未啟動"},
     /*  83       */ {"轉移位址不可空白", "轉移位址不可空白"},
     /*  84       */ {"呼叫失敗", "通話建立失敗"},
@@ -365,8 +363,7 @@ namespace {
 
 // A table left short is silently padded with null rows; refuse to build one.
 template <std::size_t N>
-constexpr bool EveryTextPresent(const MessageRow (&rows)[N])
-{
+constexpr bool EveryTextPresent(const MessageRow (&rows)[N]) {
     for (const MessageRow& row : rows) {
         if (row.summary == nullptr || row.detail == nullptr) {
             return false;
@@ -375,7 +372,7 @@ constexpr bool EveryTextPresent(const MessageRow (&rows)[N])
     return true;
 }
 
-} // namespace
+}  // namespace
 
 static_assert(EveryTextPresent(EnglishMessages), "English row missing");
 static_assert(EveryTextPresent(SimplifiedChineseMessages), "Simplified Chinese row missing");

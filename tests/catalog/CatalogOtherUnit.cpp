@@ -5,8 +5,6 @@
 
 #include <array>
 
-std::array<const void*, 5> CatalogAddressesFromOtherUnit()
-{
-    return {TraceLevelNames, EnglishMessages, SimplifiedChineseMessages,
-            TraditionalChineseMessages, UriSchemes};
+std::array<const void*, 5> CatalogAddressesFromOtherUnit() {
+    return {TraceLevelNames, EnglishMessages, SimplifiedChineseMessages, TraditionalChineseMessages, UriSchemes};
 }

@@ -28,8 +28,7 @@ enum class Charset { Utf8, Gbk, Gb2312, Big5 };
 
 // Every recoding of the tests goes through here. Gives nothing when the input
 // is not valid in `from` or holds a character that `to` lacks.
-std::optional<std::string> Recode(const std::string& in, Charset from, Charset to)
-{
+std::optional<std::string> Recode(const std::string& in, Charset from, Charset to) {
     if (in.empty()) {
         return in;
     }
@@ -39,27 +38,24 @@ std::optional<std::string> Recode(const std::string& in, Charset from, Charset t
     static const UINT pages[] = {CP_UTF8, 936, 936, 950};
     const UINT fromPage = pages[static_cast<int>(from)];
     const UINT toPage = pages[static_cast<int>(to)];
-    const int wideLen = MultiByteToWideChar(fromPage, MB_ERR_INVALID_CHARS, in.data(),
-                                            static_cast<int>(in.size()), nullptr, 0);
+    const int wideLen =
+        MultiByteToWideChar(fromPage, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), nullptr, 0);
     if (wideLen <= 0) {
         return std::nullopt;
     }
     std::wstring wide(static_cast<std::size_t>(wideLen), L'\0');
-    MultiByteToWideChar(fromPage, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()),
-                        &wide[0], wideLen);
+    MultiByteToWideChar(fromPage, MB_ERR_INVALID_CHARS, in.data(), static_cast<int>(in.size()), &wide[0], wideLen);
     // UTF-8 output takes no substitution flags; the other pages must not
     // quietly substitute a character they lack.
     const DWORD flags = toPage == CP_UTF8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL substituted = FALSE;
     BOOL* substitutedOut = toPage == CP_UTF8 ? nullptr : &substituted;
-    const int outLen = WideCharToMultiByte(toPage, flags, wide.data(), wideLen, nullptr, 0,
-                                           nullptr, substitutedOut);
+    const int outLen = WideCharToMultiByte(toPage, flags, wide.data(), wideLen, nullptr, 0, nullptr, substitutedOut);
     if (outLen <= 0 || substituted) {
         return std::nullopt;
     }
     std::string out(static_cast<std::size_t>(outLen), '\0');
-    WideCharToMultiByte(toPage, flags, wide.data(), wideLen, &out[0], outLen, nullptr,
-                        substitutedOut);
+    WideCharToMultiByte(toPage, flags, wide.data(), wideLen, &out[0], outLen, nullptr, substitutedOut);
     if (substituted) {
         return std::nullopt;
     }
@@ -109,19 +105,14 @@ struct Table {
 const Table kAllTables[] = {{"English", EnglishMessages},
                             {"Simplified", SimplifiedChineseMessages},
                             {"Traditional", TraditionalChineseMessages}};
-const Table kChineseTables[] = {{"Simplified", SimplifiedChineseMessages},
-                                {"Traditional", TraditionalChineseMessages}};
+const Table kChineseTables[] = {{"Simplified", SimplifiedChineseMessages}, {"Traditional", TraditionalChineseMessages}};
 
 constexpr std::size_t kRowCount = 111;
 constexpr std::size_t kReservedRow = 14;
 
-bool IsEmptyRow(std::size_t row)
-{
-    return row == 75 || row == 80 || row == 85;
-}
+bool IsEmptyRow(std::size_t row) { return row == 75 || row == 80 || row == 85; }
 
-bool IsAscii(const std::string& text)
-{
+bool IsAscii(const std::string& text) {
     for (const char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) {
             return false;
@@ -132,8 +123,7 @@ bool IsAscii(const std::string& text)
 
 // Calls `check(row, text, where)` for both texts of every row of `tables`.
 template <std::size_t N, typename Check>
-void ForEachText(const Table (&tables)[N], Check check)
-{
+void ForEachText(const Table (&tables)[N], Check check) {
     for (const Table& table : tables) {
         for (std::size_t row = 0; row < kRowCount; ++row) {
             const MessageRow& r = table.rows[row];
@@ -144,31 +134,27 @@ void ForEachText(const Table (&tables)[N], Check check)
     }
 }
 
-TEST(MessageCatalog, MessageTablesHave111Rows)
-{
+TEST(MessageCatalog, MessageTablesHave111Rows) {
     EXPECT_EQ(std::size(EnglishMessages), kRowCount);
     EXPECT_EQ(std::size(SimplifiedChineseMessages), kRowCount);
     EXPECT_EQ(std::size(TraditionalChineseMessages), kRowCount);
 }
 
-TEST(MessageCatalog, TraceLevelNamesAndUriSchemes)
-{
+TEST(MessageCatalog, TraceLevelNamesAndUriSchemes) {
     EXPECT_EQ(std::vector<std::string>(std::begin(TraceLevelNames), std::end(TraceLevelNames)),
               (std::vector<std::string>{"CRIT", "ERRO", "WARN", "INFO"}));
     EXPECT_EQ(std::vector<std::string>(std::begin(UriSchemes), std::end(UriSchemes)),
               (std::vector<std::string>{"sip:", "tel:", "mailto:"}));
 }
 
-TEST(MessageCatalog, NoNullTextAndOnlyRows75_80_85Empty)
-{
+TEST(MessageCatalog, NoNullTextAndOnlyRows75_80_85Empty) {
     ForEachText(kAllTables, [](std::size_t row, const char* text, const std::string& where) {
         ASSERT_NE(text, nullptr) << where;
         EXPECT_EQ(*text == '\0', IsEmptyRow(row)) << where;
     });
 }
 
-TEST(MessageCatalog, Row93EndsInOneBlank)
-{
+TEST(MessageCatalog, Row93EndsInOneBlank) {
     for (const Table& table : kAllTables) {
         for (const std::string text : {table.rows[93].summary, table.rows[93].detail}) {
             ASSERT_GE(text.size(), 2u) << table.name;
@@ -178,8 +164,7 @@ TEST(MessageCatalog, Row93EndsInOneBlank)
     }
 }
 
-TEST(MessageCatalog, EnglishRowsReadExactly)
-{
+TEST(MessageCatalog, EnglishRowsReadExactly) {
     struct Case {
         std::size_t row;
         const char* summary;
@@ -194,8 +179,7 @@ TEST(MessageCatalog, EnglishRowsReadExactly)
         {50, "Not acceptable", "Not Acceptable"},
         {51, "UnRegistered", "SIP unRegistered"},
         {76, "Second call failure", "Failed call failure"},
-        {82, "Communication failure.UA maybe not started yet",
-         "Communication failure.UA maybe not started yet"},
+        {82, "Communication failure.UA maybe not started yet", "Communication failure.UA maybe not started yet"},
         {93, "Local Number ", "Local Number "},
         {106, "The anonymous card number,Prefix and password can not be empty.",
          "The anonymous card number,Prefix and password can not be empty."},
@@ -207,13 +191,11 @@ TEST(MessageCatalog, EnglishRowsReadExactly)
         EXPECT_STREQ(EnglishMessages[c.row].detail, c.detail) << "row " << c.row;
     }
     const Table english[] = {{"English", EnglishMessages}};
-    ForEachText(english, [](std::size_t, const char* text, const std::string& where) {
-        EXPECT_TRUE(IsAscii(text)) << where;
-    });
+    ForEachText(english,
+                [](std::size_t, const char* text, const std::string& where) { EXPECT_TRUE(IsAscii(text)) << where; });
 }
 
-TEST(MessageCatalog, SettledChineseRowsReadExactlyAsUtf8)
-{
+TEST(MessageCatalog, SettledChineseRowsReadExactlyAsUtf8) {
     struct Case {
         std::size_t row;
         MessageRow simplified;
@@ -233,9 +215,7 @@ TEST(MessageCatalog, SettledChineseRowsReadExactlyAsUtf8)
         {109, {"转移成功.", "转移成功"}, {"轉移成功.", "轉移成功"}},
         {110, {"正在转移", "正在转移"}, {"正在轉移", "正在轉移"}},
     };
-    const auto asUtf8 = [](const char* gbk) {
-        return Recode(gbk, Charset::Gbk, Charset::Utf8).value_or("<not GBK>");
-    };
+    const auto asUtf8 = [](const char* gbk) { return Recode(gbk, Charset::Gbk, Charset::Utf8).value_or("<not GBK>"); };
     for (const Case& c : cases) {
         const MessageRow& s = SimplifiedChineseMessages[c.row];
         const MessageRow& t = TraditionalChineseMessages[c.row];
@@ -246,18 +226,15 @@ TEST(MessageCatalog, SettledChineseRowsReadExactlyAsUtf8)
     }
 }
 
-TEST(MessageCatalog, ChineseTextsAreGbkThatRoundTrips)
-{
+TEST(MessageCatalog, ChineseTextsAreGbkThatRoundTrips) {
     ForEachText(kChineseTables, [](std::size_t, const char* text, const std::string& where) {
         const std::optional<std::string> utf8 = Recode(text, Charset::Gbk, Charset::Utf8);
         ASSERT_TRUE(utf8.has_value()) << where;
-        EXPECT_EQ(Recode(*utf8, Charset::Utf8, Charset::Gbk), std::optional<std::string>(text))
-            << where;
+        EXPECT_EQ(Recode(*utf8, Charset::Utf8, Charset::Gbk), std::optional<std::string>(text)) << where;
     });
 }
 
-TEST(MessageCatalog, NoChineseTextLeftInEnglishButRow14)
-{
+TEST(MessageCatalog, NoChineseTextLeftInEnglishButRow14) {
     ForEachText(kChineseTables, [](std::size_t row, const char* text, const std::string& where) {
         if (!IsEmptyRow(row)) {
             EXPECT_EQ(IsAscii(text), row == kReservedRow) << where;
@@ -267,11 +244,9 @@ TEST(MessageCatalog, NoChineseTextLeftInEnglishButRow14)
 
 // GB2312 holds no traditional-only characters and Big5 no simplified-only
 // ones, so each table staying inside its own set shows its script.
-TEST(MessageCatalog, EachChineseTableKeepsToItsScript)
-{
-    const std::pair<Table, Charset> tables[] = {
-        {{"Simplified", SimplifiedChineseMessages}, Charset::Gb2312},
-        {{"Traditional", TraditionalChineseMessages}, Charset::Big5}};
+TEST(MessageCatalog, EachChineseTableKeepsToItsScript) {
+    const std::pair<Table, Charset> tables[] = {{{"Simplified", SimplifiedChineseMessages}, Charset::Gb2312},
+                                                {{"Traditional", TraditionalChineseMessages}, Charset::Big5}};
     for (const auto& [table, script] : tables) {
         const Table one[] = {table};
         ForEachText(one, [script = script](std::size_t, const char* text, const std::string& where) {
@@ -282,12 +257,10 @@ TEST(MessageCatalog, EachChineseTableKeepsToItsScript)
     }
 }
 
-TEST(MessageCatalog, IncludersShareOneCopyOfEachTable)
-{
-    const std::array<const void*, 5> here = {TraceLevelNames, EnglishMessages,
-                                             SimplifiedChineseMessages,
+TEST(MessageCatalog, IncludersShareOneCopyOfEachTable) {
+    const std::array<const void*, 5> here = {TraceLevelNames, EnglishMessages, SimplifiedChineseMessages,
                                              TraditionalChineseMessages, UriSchemes};
     EXPECT_EQ(CatalogAddressesFromOtherUnit(), here);
 }
 
-} // namespace
+}  // namespace

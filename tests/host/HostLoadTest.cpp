@@ -11,7 +11,6 @@
 
 namespace {
 
-
 TEST(HostLoad, ExportFoundByNameHandsOutOneCountedObject) {
     LoadedComponent component;
     ASSERT_TRUE(component.Loaded());

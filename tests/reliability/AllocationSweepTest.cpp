@@ -36,9 +36,9 @@
 
 namespace {
 
+using std::chrono::milliseconds;
 using testing_support::AllocationFailureGuard;
 using testing_support::FailedAllocations;
-using std::chrono::milliseconds;
 
 constexpr std::size_t kMostAllocations = 10000;
 

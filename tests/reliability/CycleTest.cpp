@@ -93,10 +93,10 @@ TEST(Cycles, HundredUserAgentCyclesGiveBackEveryThreadAndDescriptor) {
     EXPECT_TRUE(CountsSettleAt(descriptors, threads, milliseconds(2000)));
     EXPECT_EQ(OpenFileDescriptors(), descriptors);
     EXPECT_EQ(Threads(), threads);
-    std::printf("user agent cycles: %d StartUA/StopUA, threads %d (at most %d) -> %d, "
-                "descriptors %d (at most %d) -> %d\n",
-                kUserAgentCycles, threads, mostThreads, Threads(), descriptors, mostDescriptors,
-                OpenFileDescriptors());
+    std::printf(
+        "user agent cycles: %d StartUA/StopUA, threads %d (at most %d) -> %d, "
+        "descriptors %d (at most %d) -> %d\n",
+        kUserAgentCycles, threads, mostThreads, Threads(), descriptors, mostDescriptors, OpenFileDescriptors());
     service->Release();
 }
 

@@ -53,8 +53,7 @@ class DiskFullTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
-        if (unshare(CLONE_NEWNS) != 0)
-            GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
+        if (unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no mount namespace of our own here: " << std::strerror(errno);
         // Mounts made from now on stay in this process's namespace.
         ASSERT_EQ(mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
         ASSERT_FALSE(mountPoint_.Path().empty());

@@ -60,19 +60,14 @@ public:
                 ++pass;
                 ChurnAtPassStart();
                 break;
-            case kSteady:
-                CheckSteady(id);
-                break;
+            case kSteady: CheckSteady(id); break;
             case kHost: {
                 std::lock_guard<std::mutex> lock(hostReportsMutex_);
                 hostReports_[id].push_back(pass.load());
                 break;
             }
-            case kOnTimer:
-                ChurnItself(id);
-                break;
-            default:
-                ++unknownIds;
+            case kOnTimer: ChurnItself(id); break;
+            default: ++unknownIds;
         }
         return 0;
     }
@@ -341,9 +336,8 @@ TEST(TimerStress, FourHostThreadsAndOnTimerChangeTheTableWhileAThousandTimersRun
     std::vector<std::thread> hosts;
     std::vector<long> hostOperations(kHostThreads, 0);
     for (int t = 0; t < kHostThreads; ++t) {
-        hosts.emplace_back([&, t] {
-            hostOperations[t] = ChurnFromHost(timers, *callback, static_cast<unsigned>(100 + t), end);
-        });
+        hosts.emplace_back(
+            [&, t] { hostOperations[t] = ChurnFromHost(timers, *callback, static_cast<unsigned>(100 + t), end); });
     }
     for (std::thread& host : hosts) host.join();
     const int passesDuringChurn = callback->pass.load();
@@ -362,10 +356,11 @@ TEST(TimerStress, FourHostThreadsAndOnTimerChangeTheTableWhileAThousandTimersRun
 
     long hostTotal = 0;
     for (long operations : hostOperations) hostTotal += operations;
-    std::printf("timer stress: %d steady timers, %d passes, %ld reports, %d host threads with %ld operations, "
-                "%ld operations from OnTimer, %ld host passes checked for a lost report\n",
-                kSteadyTimers, callback->pass.load(), callback->reports.load(), kHostThreads, hostTotal,
-                callback->onTimerOperations.load(), callback->hostPassesChecked.load());
+    std::printf(
+        "timer stress: %d steady timers, %d passes, %ld reports, %d host threads with %ld operations, "
+        "%ld operations from OnTimer, %ld host passes checked for a lost report\n",
+        kSteadyTimers, callback->pass.load(), callback->reports.load(), kHostThreads, hostTotal,
+        callback->onTimerOperations.load(), callback->hostPassesChecked.load());
 
     callback->RemoveOnTimerTimers();
     for (int i = 0; i < kSteadyTimers; ++i) EXPECT_EQ(timers->RemoveTimer(firstSteady + i), 0);

@@ -165,8 +165,7 @@ TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
     std::atomic<long> releasedAfter{-1};
     const Clock::time_point begin = Clock::now();
     std::thread releaser([&] {
-        while (!unloaded.load() && MillisecondsSince(begin) < kBlockedFor)
-            std::this_thread::sleep_for(milliseconds(2));
+        while (!unloaded.load() && MillisecondsSince(begin) < kBlockedFor) std::this_thread::sleep_for(milliseconds(2));
         releasedAfter = MillisecondsSince(begin);
         callback.release = true;
     });

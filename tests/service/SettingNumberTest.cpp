@@ -9,11 +9,20 @@ TEST(SettingNumber, ReadsLikeAtoiAndRefusesWhatDoesNotFit) {
         int number;
     };
     const Case cases[] = {
-        {"700", true, 700},          {"  700x", true, 700},        {"\t-42", true, -42},
-        {"+9", true, 9},             {"", true, 0},                {"abc", true, 0},
-        {"-", true, 0},              {" 0", true, 0},              {"2147483647", true, 2147483647},
-        {"-2147483648", true, -2147483647 - 1},                    {"2147483648", false, 0},
-        {"-2147483649", false, 0},   {"99999999999999999999", false, 0}, {"1 2", true, 1},
+        {"700", true, 700},
+        {"  700x", true, 700},
+        {"\t-42", true, -42},
+        {"+9", true, 9},
+        {"", true, 0},
+        {"abc", true, 0},
+        {"-", true, 0},
+        {" 0", true, 0},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},
+        {"-2147483649", false, 0},
+        {"99999999999999999999", false, 0},
+        {"1 2", true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

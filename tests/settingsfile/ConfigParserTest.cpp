@@ -32,8 +32,8 @@ TEST(ConfigParser, ReadsTheKeysThatWeWriteIntoASharedFile) {
     const std::string out = folder.File("out.txt");
     for (const char* section : {"BaseMgrSetting", "Audio", "Video"}) {
         SCOPED_TRACE(section);
-        const std::string command =
-            "\"" + python + "\" \"" + BASEMGR_CONFIGPARSER_SCRIPT + "\" \"" + path + "\" " + section + " > \"" + out + "\"";
+        const std::string command = "\"" + python + "\" \"" + BASEMGR_CONFIGPARSER_SCRIPT + "\" \"" + path + "\" " +
+                                    section + " > \"" + out + "\"";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::string expected =
             std::string(section) == "Audio" ? "Gain=-3\n"

@@ -38,8 +38,20 @@ TEST(IniDocumentRead, FollowsTheProfileDialect) {
         {"lone CR ends a line", "[S]\rk=v\rj=w", "S", "j", true, "w"},
         {"UTF-8 mark before the first section", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", true, "v"},
         {"bytes pass through", "[S]\nk=\xD6\xD0\xCE\xC4\n", "S", "k", true, "\xD6\xD0\xCE\xC4"},
-        {"double-byte trail bytes are not folded", "[S]\n\x81" "a=1\n", "S", "\x81" "A", false, ""},
-        {"double-byte name matches itself", "[S]\n\x81" "a=1\n", "S", "\x81" "a", true, "1"},
+        {"double-byte trail bytes are not folded",
+         "[S]\n\x81"
+         "a=1\n",
+         "S",
+         "\x81"
+         "A",
+         false, ""},
+        {"double-byte name matches itself",
+         "[S]\n\x81"
+         "a=1\n",
+         "S",
+         "\x81"
+         "a",
+         true, "1"},
         {"header without bracket is a key", "[S\nk=v\n", "[S", "k", false, ""},
         {"empty text", "", "S", "k", false, ""},
     };
@@ -67,8 +79,8 @@ TEST(IniDocumentEdit, ChangesOnlyTheKeysLineOrAddsAtTheEndOfItsSection) {
         {"value replaced, spelling and blanks kept", "; c\r\n[s]\r\n  PORT = 1  \r\nx=y\r\n", "S", "port", "22",
          "; c\r\n[s]\r\n  PORT = 22  \r\nx=y\r\n"},
         {"key without '=' gets one", "[S]\nflag\nz=1\n", "S", "flag", "on", "[S]\nflag=on\nz=1\n"},
-        {"new key after the last key, before trailing blanks and comments",
-         "[A]\nk=1\n\n; about B\n[B]\nj=2\n", "A", "n", "5", "[A]\nk=1\nn=5\n\n; about B\n[B]\nj=2\n"},
+        {"new key after the last key, before trailing blanks and comments", "[A]\nk=1\n\n; about B\n[B]\nj=2\n", "A",
+         "n", "5", "[A]\nk=1\nn=5\n\n; about B\n[B]\nj=2\n"},
         {"new key in a section without keys", "[A]\n; none yet\n[B]\n", "A", "n", "5", "[A]\nn=5\n; none yet\n[B]\n"},
         {"new key after an unterminated last line", "[A]\nk=1", "A", "n", "5", "[A]\nk=1\nn=5\n"},
         {"new section at the end, LF file stays LF", "[A]\nk=1\n", "B", "n", "5", "[A]\nk=1\n[B]\nn=5\n"},
@@ -109,10 +121,9 @@ TEST(IniDocumentEdit, RefusesWhatCouldForgeOtherLines) {
         const char* value;
     };
     const Case cases[] = {
-        {"S", "k", "v\r\nEvil=1"}, {"S", "k", "v\n"},  {"S", "k", "v\rw"},  {"S]\n[T", "k", "v"},
-        {"a=b", "k", "v"},         {"a\nb", "k", "v"}, {"", "k", "v"},      {"  ", "k", "v"},
-        {"S", "k=v", "v"},         {"S", "k]", "v"},   {"S", "k\rj", "v"},  {"S", "", "v"},
-        {"S", "[k", "v]"},         {"S", " ;k", "v"},
+        {"S", "k", "v\r\nEvil=1"}, {"S", "k", "v\n"}, {"S", "k", "v\rw"}, {"S]\n[T", "k", "v"}, {"a=b", "k", "v"},
+        {"a\nb", "k", "v"},        {"", "k", "v"},    {"  ", "k", "v"},   {"S", "k=v", "v"},    {"S", "k]", "v"},
+        {"S", "k\rj", "v"},        {"S", "", "v"},    {"S", "[k", "v]"},  {"S", " ;k", "v"},
     };
     const std::string text = "[S]\nk=1\n";
     for (const Case& c : cases) {

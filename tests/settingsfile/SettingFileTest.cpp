@@ -37,8 +37,8 @@ TEST_F(SettingFileTest, ValuesReadBackExactly) {
         std::string value;
     };
     const Case cases[] = {
-        {"Plain", "english"},    {"Padded", "  two blanks  "}, {"Quoted", "\"quoted\""}, {"Single", "'x'"},
-        {"Empty", ""},           {"Gbk", "\xD6\xD0\xCE\xC4"},  {"Equals", "a=b;c"},      {"Tab", "\t"},
+        {"Plain", "english"}, {"Padded", "  two blanks  "}, {"Quoted", "\"quoted\""}, {"Single", "'x'"},
+        {"Empty", ""},        {"Gbk", "\xD6\xD0\xCE\xC4"},  {"Equals", "a=b;c"},      {"Tab", "\t"},
     };
     for (const Case& c : cases) ASSERT_TRUE(file->SetValue("Section", c.key, c.value)) << c.key;
     for (const Case& c : cases) {

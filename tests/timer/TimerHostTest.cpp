@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Intervals 100, 250 and 1000 ms: the first in every pass, the second in
 // every fifth, the third in every tenth, each on a pass where the other
 // multiples line up; totals grow with the tick.
@@ -75,8 +74,7 @@ TEST(TimerHost, ReportsFollowThePassCounterAndTotalsTheTick) {
     EXPECT_GE(grew(every, all), static_cast<int>(all.size()) - 2);
     EXPECT_GE(grew(fifth, fifthPasses), 2 * static_cast<int>(fifthPasses.size() - 1) - 1);
     EXPECT_GE(grew(tenth, tenthPasses), static_cast<int>(tenthPasses.size() - 1) - 1);
-    for (std::size_t i = 1; i < passes.size(); ++i)
-        EXPECT_GE(passes[i].at(every).total, passes[i - 1].at(every).total);
+    for (std::size_t i = 1; i < passes.size(); ++i) EXPECT_GE(passes[i].at(every).total, passes[i - 1].at(every).total);
 
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(recorder.Reports().size(), atRelease) << "released: no pass after the stop";

@@ -200,12 +200,10 @@ TEST_F(TimerTableTest, ThePassCounterNeverWrapsAwayFromTheMultiples) {
         TimerTable::PassCounter counter;
         std::vector<int> reported;
     } rows[] = {
-        {2147483600u, {every}},           // last multiple of 100 below 2^31
-        {2147483700u, {every}},           // first above 2^31
-        {2147484000u, {every, second}},
-        {4294967300u, {every}},           // above 2^32
-        {4295000000u, {every, second}},
-        {1000000000000000000u, {every, second}},
+        {2147483600u, {every}},                                  // last multiple of 100 below 2^31
+        {2147483700u, {every}},                                  // first above 2^31
+        {2147484000u, {every, second}}, {4294967300u, {every}},  // above 2^32
+        {4295000000u, {every, second}}, {1000000000000000000u, {every, second}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.counter);
@@ -317,7 +315,7 @@ TEST_F(TimerTableTest, ThePassSurvivesRecordsRemovedAndAddedByOnTimer) {
                 EXPECT_EQ(Running(0, 100), 6);
                 break;
             case 4: EXPECT_EQ(table.RemoveTimer(1), 0); break;  // one already reported
-            case 6:                                                // the last one
+            case 6:                                             // the last one
                 EXPECT_EQ(table.RemoveTimer(6), 0);
                 EXPECT_EQ(Running(0, 100), 7);
                 break;

@@ -78,8 +78,7 @@ TEST(TimerThread, TheTimerServiceOutlivesTheServiceObjectThatHandedItOut) {
     first->Release();  // destroys the service object
 
     const int before = recorder.CountOf(id);
-    EXPECT_TRUE(WaitFor([&] { return recorder.CountOf(id) > before + 1; }, milliseconds(5000)))
-        << "the thread goes on";
+    EXPECT_TRUE(WaitFor([&] { return recorder.CountOf(id) > before + 1; }, milliseconds(5000))) << "the thread goes on";
 
     IBaseMgrService* second = GetBaseMgrService();
     ASSERT_NE(second, nullptr);

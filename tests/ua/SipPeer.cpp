@@ -24,12 +24,19 @@ std::string Exchange(int port, const std::string& datagram, int timeoutMs) {
 
 std::string OptionsRequest(int port, const std::string& callId) {
     const std::string target = "127.0.0.1:" + std::to_string(port);
-    return "OPTIONS sip:ua@" + target + " SIP/2.0\r\n"
-           "Via: SIP/2.0/UDP 127.0.0.1:5999;branch=z9hG4bK-" + callId + "\r\n"
+    return "OPTIONS sip:ua@" + target +
+           " SIP/2.0\r\n"
+           "Via: SIP/2.0/UDP 127.0.0.1:5999;branch=z9hG4bK-" +
+           callId +
+           "\r\n"
            "Max-Forwards: 70\r\n"
            "From: <sip:test@127.0.0.1>;tag=77\r\n"
-           "To: <sip:ua@" + target + ">\r\n"
-           "Call-ID: " + callId + "\r\n"
+           "To: <sip:ua@" +
+           target +
+           ">\r\n"
+           "Call-ID: " +
+           callId +
+           "\r\n"
            "CSeq: 1 OPTIONS\r\n"
            "Accept: application/sdp\r\n"
            "Content-Length: 0\r\n\r\n";

@@ -57,8 +57,8 @@ TEST_F(SipStack, DropsWhatItMustNotAnswerAndKeepsServing) {
     std::string ack = options;
     ack.replace(0, 7, "ACK");
     ack.replace(ack.find("1 OPTIONS"), 9, "1 ACK");
-    for (const std::string& dropped : {std::string("garbage"), std::string(), response, ack,
-                                       options.substr(0, options.size() - 2)}) {
+    for (const std::string& dropped :
+         {std::string("garbage"), std::string(), response, ack, options.substr(0, options.size() - 2)}) {
         EXPECT_EQ(Exchange(port, dropped, 300), "") << dropped;
     }
     EXPECT_EQ(HeaderValue(Exchange(port, options), "Call-ID"), "after-junk");

@@ -152,11 +152,10 @@ TEST_P(UserAgentMissingSibling, FailsWithItsTraceLineAndGivesEverythingBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachSibling, UserAgentMissingSibling,
-    ::testing::Values(
-        MissingSibling{"Loader", false, "Entry",
-                       "Can not get GetZorlixService: make sure ZorlixServiceEntry.dll is exist!"},
-        MissingSibling{"MsgPump", true, "MsgPumpService",
-                       "Can not get IMsgPumpService: make sure MsgPumpService.dll is exist!"}),
+    ::testing::Values(MissingSibling{"Loader", false, "Entry",
+                                     "Can not get GetZorlixService: make sure ZorlixServiceEntry.dll is exist!"},
+                      MissingSibling{"MsgPump", true, "MsgPumpService",
+                                     "Can not get IMsgPumpService: make sure MsgPumpService.dll is exist!"}),
     [](const ::testing::TestParamInfo<MissingSibling>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -9,9 +9,7 @@ namespace os {
 static_assert(sizeof(pthread_mutex_t) <= 64, "storage too small for pthread_mutex_t");
 
 namespace {
-pthread_mutex_t* Native(unsigned char* storage) {
-    return std::launder(reinterpret_cast<pthread_mutex_t*>(storage));
-}
+pthread_mutex_t* Native(unsigned char* storage) { return std::launder(reinterpret_cast<pthread_mutex_t*>(storage)); }
 }  // namespace
 
 CriticalSection::CriticalSection() {

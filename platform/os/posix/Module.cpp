@@ -11,8 +11,7 @@ namespace os {
 std::string PlatformLibraryName(const char* dllName) {
     std::string stem(dllName);
     const std::string suffix = ".dll";
-    if (stem.size() > suffix.size() &&
-        strcasecmp(stem.c_str() + stem.size() - suffix.size(), suffix.c_str()) == 0) {
+    if (stem.size() > suffix.size() && strcasecmp(stem.c_str() + stem.size() - suffix.size(), suffix.c_str()) == 0) {
         stem.resize(stem.size() - suffix.size());
     }
     return "lib" + stem + ".so";
@@ -33,8 +32,7 @@ std::string ProgramPath() {
 std::string ModuleFolderOf(const void* address) {
     Dl_info info{};
     link_map* map = nullptr;
-    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
-        info.dli_fname == nullptr)
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || info.dli_fname == nullptr)
         return std::string();
     // For the program itself the loader reports argv[0], which may be a bare
     // name found through PATH or relative to a folder since left.

@@ -66,7 +66,8 @@ int BoundSocket::ReceiveFrom(char* buffer, int capacity, int timeoutMs, PeerAddr
     if (ready < 0) return -1;
     if (ready == 0) return 0;
     int length = sizeof(from.storage);
-    const int received = recvfrom(Native(handle_), buffer, capacity, 0, reinterpret_cast<sockaddr*>(from.storage), &length);
+    const int received =
+        recvfrom(Native(handle_), buffer, capacity, 0, reinterpret_cast<sockaddr*>(from.storage), &length);
     if (received == SOCKET_ERROR) {
         // A datagram larger than the buffer arrives cut to it.
         if (WSAGetLastError() == WSAEMSGSIZE) {

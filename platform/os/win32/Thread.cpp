@@ -15,9 +15,7 @@ struct Native {
 static_assert(sizeof(Native) <= 16, "storage too small for a thread handle and id");
 
 Native* AsNative(unsigned char* storage) { return std::launder(reinterpret_cast<Native*>(storage)); }
-const Native* AsNative(const unsigned char* storage) {
-    return std::launder(reinterpret_cast<const Native*>(storage));
-}
+const Native* AsNative(const unsigned char* storage) { return std::launder(reinterpret_cast<const Native*>(storage)); }
 
 struct StartRequest {
     Thread::Routine routine;

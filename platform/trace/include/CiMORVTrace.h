@@ -19,8 +19,8 @@ enum TraceLevel { kTraceCritical = 0, kTraceError = 1, kTraceWarning = 2, kTrace
 
 // Receives every line that passes the level filter, with its fields as given
 // (the message in its original bytes). Called on the tracing thread.
-using TraceSink = void (*)(void* context, int level, const std::string& module,
-                           const std::string& file, int line, const std::string& message);
+using TraceSink = void (*)(void* context, int level, const std::string& module, const std::string& file, int line,
+                           const std::string& message);
 
 class IMORVTRACE_API CiMORVTrace {
 public:
@@ -31,8 +31,7 @@ public:
     // Writes one line: time, level name, module, file:line, message. Dropped
     // when level is above the current trace level. The message is shown
     // converted from GBK to UTF-8 on POSIX.
-    void Traceout(int level, const std::string& module, const std::string& file, int line,
-                  const std::string& message);
+    void Traceout(int level, const std::string& module, const std::string& file, int line, const std::string& message);
 
     // Lines above this level are dropped; 3 (everything) until first set.
     void SetTraceLevel(int level);
