@@ -39,14 +39,8 @@ python3 tests/msvc-host/x86slots.py
 echo "x86 host: built and checked, not run (no 32-bit support in this kernel)"
 
 # The same prefix as scripts/test-windows.sh; booted once more if needed.
-WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
-export WINEPREFIX WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
-trap 'exit 130' INT TERM
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wineboot -i >"$out/wineboot.log" 2>&1
+. scripts/wine-session.sh
+start_wine_session "$build/wineprefix" "$out/wineboot.log"
 # The host runs from its own folder, away from the DLLs, as hosts do.
 component=$(winepath -w "$(cd "$build/bin" && pwd)/BaseMgrService.dll")
 settings=$(winepath -w "$(cd "$out" && pwd)/msvc-host.ini")

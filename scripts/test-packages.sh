@@ -134,13 +134,8 @@ for arch in x86_64 i686; do
 done
 # x86_64 under Wine, in a prefix of its own, from a folder away from the
 # DLLs: the component's own imports are found beside it all the same.
-export WINEPREFIX=$work/wineprefix WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
-trap 'exit 130' INT TERM
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wineboot -i >"$work/wineboot.log" 2>&1
+. scripts/wine-session.sh
+start_wine_session "$work/wineprefix" "$work/wineboot.log"
 dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
 (cd "$work/example-x86_64" && wine ./minimal-host.exe "$dll" >"$work/example-wine.txt" 2>&1) ||
   fail "minimal-host.exe under Wine: $(cat "$work/example-wine.txt")"

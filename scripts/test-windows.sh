@@ -9,18 +9,10 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 
-# The same prefix and settings as the toolchain's wine-run.sh.
-WINEPREFIX="$(cd "$build" && pwd)/wineprefix"
-export WINEPREFIX WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
-trap stop_wine EXIT
-trap 'exit 130' INT TERM
-stop_wine
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-# One server for the whole run, and the prefix booted before the first test:
-# otherwise each test waits seconds for the server to come and go.
-wineserver -p
-wineboot -i >"$build/wineboot.log" 2>&1
+# The same prefix and settings as the toolchain's wine-run.sh, fresh each run.
+WINEPREFIX="$(cd "$build" && pwd)/wineprefix" wineserver -k >/dev/null 2>&1 || true
+rm -rf "$build/wineprefix"
+. scripts/wine-session.sh
+start_wine_session "$build/wineprefix" "$build/wineboot.log"
 export BASEMGR_WINE_BOOTED=1
 (cd "$build" && ctest -j"$(nproc)" --output-on-failure --timeout 300)
