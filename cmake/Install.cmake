@@ -13,6 +13,8 @@ install(TARGETS ${BASEMGR_SHIPPED_LIBRARIES}
   LIBRARY DESTINATION ${BASEMGR_INSTALL_COMPONENT_DIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
 install(TARGETS basemgr-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The message catalog, for hosts that show its texts.
+install(TARGETS BaseMgrCatalog ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 
 # Every host interface, the trace library's sink registration among them.
 install(DIRECTORY include/ DESTINATION ${BASEMGR_INSTALL_INCLUDE_DIR} FILES_MATCHING PATTERN "*.h")
@@ -22,6 +24,7 @@ install(DIRECTORY docs/ DESTINATION ${BASEMGR_INSTALL_DOC_DIR})
 
 # File names as installed, for the package files.
 set(BASEMGR_COMPONENT_FILE_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}BaseMgrService${CMAKE_SHARED_LIBRARY_SUFFIX})
+set(BASEMGR_CATALOG_FILE_NAME ${CMAKE_STATIC_LIBRARY_PREFIX}BaseMgrCatalog${CMAKE_STATIC_LIBRARY_SUFFIX})
 set(BASEMGR_RUNTIME_FILE_NAMES)
 foreach(library ${BASEMGR_SHIPPED_LIBRARIES})
   list(APPEND BASEMGR_RUNTIME_FILE_NAMES ${CMAKE_SHARED_LIBRARY_PREFIX}${library}${CMAKE_SHARED_LIBRARY_SUFFIX})
@@ -31,7 +34,7 @@ endforeach()
 configure_package_config_file(cmake/BaseMgrServiceConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfig.cmake
   INSTALL_DESTINATION ${BASEMGR_INSTALL_CMAKE_DIR}
-  PATH_VARS BASEMGR_INSTALL_INCLUDE_DIR BASEMGR_INSTALL_COMPONENT_DIR)
+  PATH_VARS BASEMGR_INSTALL_INCLUDE_DIR BASEMGR_INSTALL_COMPONENT_DIR CMAKE_INSTALL_LIBDIR)
 # Same major version: a slot is never moved or removed within one.
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)

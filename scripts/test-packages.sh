@@ -57,7 +57,8 @@ for needed in libc6 libstdc++6 libgcc-s1; do
 done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' >"$work/deb-files"
 for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
-  usr/include/BaseMgrService/BaseMgrTraceSink.h usr/lib/$multiarch/pkgconfig/basemgrservice.pc \
+  usr/include/BaseMgrService/BaseMgrTraceSink.h usr/include/BaseMgrService/MessageCatalog.h \
+  usr/lib/$multiarch/libBaseMgrCatalog.a usr/lib/$multiarch/pkgconfig/basemgrservice.pc \
   usr/lib/$multiarch/cmake/BaseMgrService/BaseMgrServiceConfig.cmake usr/share/doc/basemgrservice/README.md \
   $components/libBaseMgrService.so $components/libZorlixServiceEntry.so $components/libMsgPumpService.so \
   $components/libstack.so $components/libimorvtrace.so $components/libimorverror.so \
@@ -108,7 +109,8 @@ component=$(pkg-config --variable=component basemgrservice)
 [ "$component" = "$prefix/lib/$multiarch/basemgr/libBaseMgrService.so" ] || fail "pkg-config component is $component"
 # shellcheck disable=SC2046
 c++ -std=c++17 $(pkg-config --cflags basemgrservice) -DCOMPONENT_PATH="\"$component\"" \
-  examples/minimal-host/main.cpp examples/minimal-host/ComponentLoaderPosix.cpp -ldl -o "$work/minimal-host-pc"
+  examples/minimal-host/main.cpp examples/minimal-host/ComponentLoaderPosix.cpp $(pkg-config --libs basemgrservice) -ldl \
+  -o "$work/minimal-host-pc"
 (cd "$work" && ./minimal-host-pc >"$work/example-pc.txt") || fail "minimal-host (pkg-config): $(cat "$work/example-pc.txt")"
 
 step "Windows: version resources, the x86 export, the example host"

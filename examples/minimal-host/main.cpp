@@ -12,6 +12,7 @@
 #include "IBaseMgrSettings.h"
 #include "ITimerCallback.h"
 #include "ITimerService.h"
+#include "MessageCatalog.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ bool TypicalRun(IBaseMgrService* service) {
     const int started = service->StartUA();
     good &= Check(started == 0 || started == -1, "StartUA");
     if (started == 0) good &= Check(service->StopUA() == 0, "StopUA");
+    // The catalog's text for a failed start, as a host would show it.
+    if (started == -1) std::printf("user agent not started: %s\n", EnglishMessages[81].summary);
 
     Ticker ticker;
     ITimerService* timers = service->GetTimerService();
