@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     RegisterServiceReferenceBenchmarks();
     RegisterSettingsBenchmarks();
     RegisterSettingsFileBenchmarks();
+    RegisterSettingsFileAtBoundBenchmarks();
     RegisterUserAgentBenchmarks();
 
     ComparisonReporter reporter;

@@ -9,6 +9,7 @@ void RegisterTimerIdleBenchmarks();
 void RegisterServiceReferenceBenchmarks();
 void RegisterSettingsBenchmarks();
 void RegisterSettingsFileBenchmarks();
+void RegisterSettingsFileAtBoundBenchmarks();
 void RegisterUserAgentBenchmarks();
 
 #endif

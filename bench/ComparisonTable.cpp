@@ -17,6 +17,10 @@ std::string FormatValue(double value, Unit unit) {
         std::snprintf(text, sizeof text, "%.1f /s", value);
         return text;
     }
+    if (unit == Unit::kBytes) {
+        std::snprintf(text, sizeof text, "%.2f MiB", value / (1024.0 * 1024.0));
+        return text;
+    }
     struct Scale {
         double limit;
         double divisor;

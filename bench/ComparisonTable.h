@@ -20,7 +20,7 @@ struct Measure {
     std::string counter;
 };
 
-enum class Unit { kNanoseconds, kPerSecond };
+enum class Unit { kNanoseconds, kPerSecond, kBytes };
 
 struct ComparisonRow {
     std::string group;

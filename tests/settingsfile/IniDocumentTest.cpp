@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "IniDocument.h"
+#include "Utf16Bytes.h"
 
 namespace {
 
@@ -20,7 +21,11 @@ TEST(IniDocumentRead, FollowsTheProfileDialect) {
         {"names ignore ASCII case", "[bASEmGR]\nPORT=1\n", "BaseMgr", "port", true, "1"},
         {"blanks around name and value", "  [S]  \n \t k \t=  v w \t\n", "S", "k", true, "v w"},
         {"requested names are trimmed too", "[S]\nk=v\n", " S ", " k", true, "v"},
-        {"blanks inside the brackets count", "[ S ]\nk=v\n", "S", "k", false, ""},
+        {"blanks inside the brackets are trimmed", "[ S ]\nk=v\n", "S", "k", true, "v"},
+        {"every blank inside the brackets", "[\t\v S\f\x1a]\nk=v\n", "S", "k", true, "v"},
+        {"blanks inside a name stay", "[Base Mgr]\nk=v\n[BaseMgr]\nk=w\n", "BaseMgr", "k", true, "w"},
+        {"a bracket after the blanks belongs to the name", "[S ] ]\nk=v\n", "S", "k", false, ""},
+        {"text after the last bracket is no name", "[ S ] note\nk=v\n", "S", "k", true, "v"},
         {"section runs to the last bracket", "[a]b]\nk=v\n", "a]b", "k", true, "v"},
         {"first '=' splits", "[S]\nk=a=b\n", "S", "k", true, "a=b"},
         {"no inline comments", "[S]\nk=v ; note\n", "S", "k", true, "v ; note"},
@@ -81,6 +86,8 @@ TEST(IniDocumentEdit, ChangesOnlyTheKeysLineOrAddsAtTheEndOfItsSection) {
         {"key without '=' gets one", "[S]\nflag\nz=1\n", "S", "flag", "on", "[S]\nflag=on\nz=1\n"},
         {"new key after the last key, before trailing blanks and comments", "[A]\nk=1\n\n; about B\n[B]\nj=2\n", "A",
          "n", "5", "[A]\nk=1\nn=5\n\n; about B\n[B]\nj=2\n"},
+        {"new key in a section with blanks in its brackets", "[ A ]\nk=1\n[A]\n", "A", "n", "5",
+         "[ A ]\nk=1\nn=5\n[A]\n"},
         {"new key in a section without keys", "[A]\n; none yet\n[B]\n", "A", "n", "5", "[A]\nn=5\n; none yet\n[B]\n"},
         {"new key after an unterminated last line", "[A]\nk=1", "A", "n", "5", "[A]\nk=1\nn=5\n"},
         {"new section at the end, LF file stays LF", "[A]\nk=1\n", "B", "n", "5", "[A]\nk=1\n[B]\nn=5\n"},
@@ -132,6 +139,51 @@ TEST(IniDocumentEdit, RefusesWhatCouldForgeOtherLines) {
         EXPECT_EQ(document.Set(c.section, c.key, c.value), IniDocument::SetResult::kRefused);
         EXPECT_EQ(document.Bytes(), text);
     }
+}
+
+TEST(IniDocumentUtf16, ReadsAsWindowsDoesAndHandsOverUtf8) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* key;
+        bool found;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"little-endian", Utf16Bytes(u"[S]\r\nk=v\r\n"), "k", true, "v"},
+        {"big-endian", Utf16Bytes(u"[S]\r\nk=v\r\n", true), "k", true, "v"},
+        {"blanks and case", Utf16Bytes(u" [ s ]\n K = \"v\" \n"), "k", true, "v"},
+        {"other characters as UTF-8", Utf16Bytes(u"[S]\r\nk=\u4e2d\U0001F600\r\n"), "k", true,
+         "\xE4\xB8\xAD\xF0\x9F\x98\x80"},
+        {"a second mark is a character", Utf16Bytes(u"\uFEFF[S]\r\nk=v\r\n"), "k", false, ""},
+        {"no mark: bytes", Utf16Bytes(u"[S]\r\nk=v\r\n").substr(2), "k", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const IniDocument document(c.bytes);
+        std::string value = "untouched";
+        EXPECT_EQ(document.Find("S", c.key, value), c.found);
+        EXPECT_EQ(value, c.found ? c.value : "untouched");
+        EXPECT_EQ(document.Bytes(), c.bytes) << "reading changes no byte";
+    }
+}
+
+TEST(IniDocumentUtf16, EditsStayUtf16AndKeepEveryOtherUnit) {
+    // A lone surrogate and an odd last byte are no text, but they are kept.
+    const std::string tail = "\x7F";
+    IniDocument document(Utf16Bytes(u"; \xD800\u4e2d\r\n[S]\r\nk=1\r\n[T]\r\nx=2") + tail);
+    ASSERT_EQ(document.TextEncoding(), IniDocument::Encoding::kUtf16Le);
+    EXPECT_EQ(document.Set("S", "k", "22"), IniDocument::SetResult::kChanged);
+    EXPECT_EQ(document.Set("S", "n", "\xE4\xB8\xAD"), IniDocument::SetResult::kChanged);
+    EXPECT_EQ(document.Set("U", "y", "3"), IniDocument::SetResult::kChanged);
+    EXPECT_EQ(document.Bytes(),
+              Utf16Bytes(u"; \xD800\u4e2d\r\n[S]\r\nk=22\r\nn=\u4e2d\r\n[T]\r\nx=2\r\n[U]\r\ny=3\r\n") + tail);
+    EXPECT_EQ(document.Set("S", "k", "\xD6\xD0"), IniDocument::SetResult::kRefused) << "not UTF-8";
+    EXPECT_EQ(document.Set("\xFF", "k", "1"), IniDocument::SetResult::kRefused) << "not UTF-8";
+
+    IniDocument big(Utf16Bytes(u"", true));
+    EXPECT_EQ(big.Set("S", "k", "v"), IniDocument::SetResult::kChanged);
+    EXPECT_EQ(big.Bytes(), Utf16Bytes(u"[S]\r\nk=v\r\n", true)) << "an empty file gets CR LF";
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 //
 // Input: three length bytes, then a section name, a key and a value of those
 // lengths, then the INI text; whatever is short gets a default. Any text
-// must read without a fault, lose no byte, and take the edit so that the key
-// reads back as written while every other key reads as before.
+// must read without a fault, lose no byte, find each key where a plain walk
+// over its lines finds it, and take the edit so that the key reads back as
+// written while every other key reads as before.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,11 +30,31 @@ std::string FoldAscii(std::string text) {
     return text;
 }
 
-std::string TrimmedFolded(const std::string& text) {
+std::string Trim(const std::string& text) {
     const char* blanks = " \t\v\f\x1a";
     const std::size_t begin = text.find_first_not_of(blanks);
     if (begin == std::string::npos) return std::string();
-    return FoldAscii(text.substr(begin, text.find_last_not_of(blanks) - begin + 1));
+    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
+}
+
+std::string TrimmedFolded(const std::string& text) { return FoldAscii(Trim(text)); }
+
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Names as the reader compares them: ASCII letters in either case, both bytes
+// of a double-byte character as they are.
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        if (IsLeadByte(ca) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+            ++i;
+        } else if (FoldAscii(std::string(1, a[i])) != FoldAscii(std::string(1, b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void Check(bool condition) {
@@ -63,24 +84,59 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniDocument document(text);
     Check(document.Bytes() == text);
+    // The plain walk: every line in turn, each key under the section above it.
+    std::vector<IniDocument::Line> lines;
+    std::vector<std::size_t> sectionOf;  // index of the line's section line, or lines.size() before any
     std::size_t at = 0;
-    std::vector<Seen> seen;
-    std::string currentSection;
-    for (const IniDocument::Line& line : document.Lines()) {
+    std::size_t sectionLine = static_cast<std::size_t>(-1);
+    while (at < document.Text().size()) {
+        IniDocument::Line line = document.LineAt(at);
         Check(line.begin == at && line.end >= line.begin && line.terminator <= 2);
         at = line.end + line.terminator;
-        if (line.kind == IniDocument::LineKind::kSection) currentSection = line.name;
-        if (line.kind == IniDocument::LineKind::kKey) {
-            Seen entry{currentSection, line.name, false, std::string()};
-            entry.found = document.Find(entry.section, entry.key, entry.value);
-            seen.push_back(entry);
-        }
+        if (line.kind == IniDocument::LineKind::kSection) sectionLine = lines.size();
+        sectionOf.push_back(sectionLine);
+        lines.push_back(std::move(line));
     }
-    Check(at == text.size());
+    Check(at == document.Text().size());
+    // A lookup takes the first section of its name and the first key of its
+    // name inside it.
+    auto expected = [&](const std::string& sectionName, const std::string& keyName, std::string& value) {
+        std::size_t first = static_cast<std::size_t>(-1);
+        for (std::size_t i = 0; i < lines.size() && first == static_cast<std::size_t>(-1); ++i) {
+            if (lines[i].kind == IniDocument::LineKind::kSection && SameName(lines[i].name, sectionName)) first = i;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (sectionOf[i] == first && first != static_cast<std::size_t>(-1) &&
+                lines[i].kind == IniDocument::LineKind::kKey && SameName(lines[i].name, keyName)) {
+                value = lines[i].value;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<Seen> seen;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != IniDocument::LineKind::kKey) continue;
+        const std::string sectionName = sectionOf[i] < lines.size() ? lines[sectionOf[i]].name : std::string();
+        Seen entry{sectionName, lines[i].name, false, std::string()};
+        entry.found = document.Find(entry.section, entry.key, entry.value);
+        std::string model;
+        const bool modelFound = expected(entry.section, entry.key, model);
+        Check(entry.found == modelFound && entry.value == model);
+        seen.push_back(entry);
+    }
+    {
+        std::string found;
+        std::string model;
+        const bool hit = document.Find(section, key, found);
+        Check(hit == expected(Trim(section), Trim(key), model) && (!hit || found == model));
+    }
 
     const IniDocument::SetResult result = document.Set(section, key, value);
     if (result == IniDocument::SetResult::kRefused) {
-        Check(!IniDocument::IsWritable(section, key, value));
+        // A UTF-16 text also refuses what is not UTF-8.
+        Check(!IniDocument::IsWritable(section, key, value) ||
+              document.TextEncoding() != IniDocument::Encoding::kBytes);
         Check(document.Bytes() == text);
         return 0;
     }

@@ -13,6 +13,7 @@ mkdir -p "$work_dir/corpus"
 "$clangxx" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$source_dir/platform/commonelement" \
     "$here/IniDocumentFuzzer.cpp" "$source_dir/platform/commonelement/IniDocument.cpp" \
+    "$source_dir/platform/commonelement/Utf16Text.cpp" \
     -o "$work_dir/ini_document_fuzzer"
 cd "$work_dir"
 exec ./ini_document_fuzzer -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \

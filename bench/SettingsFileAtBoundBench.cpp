@@ -1,0 +1,302 @@
+// LoadSettings and SaveSettings on a settings file as large as the facility
+// reads (the size bound stated in README), in several shapes, against one
+// plain read of the same file (open, size, one read into a buffer of that
+// size); and the memory each holds at its peak beyond what was held before,
+// against the file's size. The two sides of a time row alternate which goes
+// first in each iteration.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "BenchSuites.h"
+#include "ComparisonTable.h"
+#include "CountingAllocator.h"
+#include "IBaseMgrService.h"
+#include "IBaseMgrSettings.h"
+#include "IniDocument.h"
+
+extern "C" IBaseMgrService* GetBaseMgrService();
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The settings file's size bound; change it here when README's changes.
+constexpr std::size_t kSizeBound = std::size_t{1} << 20;
+
+const char kOurSection[] =
+    "[BaseMgrSetting]\r\nLanguage=english\r\nSIPLocalPort=5070\r\nRTPLocalPortBase=10500\r\n"
+    "EnableEncrypt=0\r\nEnableIPv6=1\r\n";
+
+// Lines made by line(i) until the file would pass the bound, then blanks.
+std::string Fill(std::string start, const std::function<std::string(int)>& line, std::string end) {
+    std::string text = std::move(start);
+    for (int i = 0;; ++i) {
+        const std::string next = line(i);
+        if (text.size() + next.size() + end.size() > kSizeBound) break;
+        text += next;
+    }
+    text.append(kSizeBound - text.size() - end.size(), '\n');
+    return text + end;
+}
+
+struct Shape {
+    const char* name;
+    const char* label;
+    std::string text;
+};
+
+std::vector<Shape> Shapes() {
+    return {
+        {"newlines", "our section, then newlines to the bound",
+         Fill(
+             kOurSection, [](int) { return "\n"; }, "")},
+        {"comments", "comment lines, our section last",
+         Fill(
+             "", [](int i) { return "; comment line " + std::to_string(i) + " of a long file header\r\n"; },
+             kOurSection)},
+        {"sections", "other sections of one key each, ours last",
+         Fill(
+             "", [](int i) { return "[Section" + std::to_string(i) + "]\r\nKey=Value" + std::to_string(i) + "\r\n"; },
+             kOurSection)},
+        {"keys", "other keys in our section, ours last",
+         Fill(
+             "[BaseMgrSetting]\r\n", [](int i) { return "Key" + std::to_string(i) + "=Value\r\n"; },
+             std::string(kOurSection).substr(18))},
+        {"lookalikes", "keys that start like ours in our section (every line compared)",
+         Fill(
+             "[BaseMgrSetting]\r\n", [](int i) { return "SIPLocalPortX" + std::to_string(i) + "=1\r\n"; },
+             std::string(kOurSection).substr(18))},
+    };
+}
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("basemgr-bound-bench-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+ScratchFolder& Scratch() {
+    static ScratchFolder folder;
+    return folder;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+}
+
+// The reference: the least a reader of the whole file must do.
+std::string PlainRead(const std::string& path) {
+    std::string bytes;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return bytes;
+    struct stat info {};
+    if (fstat(fd, &info) == 0) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = read(fd, &bytes[done], bytes.size() - done);
+            if (got <= 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    close(fd);
+    return bytes;
+}
+
+class Settings {
+public:
+    Settings() : service_(GetBaseMgrService()), settings_(service_->GetSettings()) {}
+    ~Settings() { service_->Release(); }
+    Settings(const Settings&) = delete;
+    Settings& operator=(const Settings&) = delete;
+    IBaseMgrSettings* operator->() const { return settings_; }
+
+private:
+    IBaseMgrService* service_;
+    IBaseMgrSettings* settings_;
+};
+
+// Ours and the reference in every iteration, in turn first; the figures are
+// their medians.
+template <typename Ours, typename Reference>
+void Alternating(benchmark::State& state, Ours ours, Reference reference) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> oursNs;
+    std::vector<double> referenceNs;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double took[2] = {0, 0};
+        for (int side = 0; side < 2; ++side) {
+            const bool runOurs = (side == 0) == oursFirst;
+            const Clock::time_point start = Clock::now();
+            if (runOurs) {
+                ours();
+            } else {
+                reference();
+            }
+            took[runOurs ? 0 : 1] = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        }
+        oursFirst = !oursFirst;
+        oursNs.push_back(took[0]);
+        referenceNs.push_back(took[1]);
+        state.SetIterationTime((took[0] + took[1]) / 1e9);
+    }
+    state.counters["ours_ns"] = Median(oursNs);
+    state.counters["reference_ns"] = Median(referenceNs);
+}
+
+void Load(benchmark::State& state, const Shape& shape) {
+    const std::string path = Scratch().File(std::string("load-") + shape.name + ".ini");
+    WriteFile(path, shape.text);
+    Settings settings;
+    Alternating(
+        state, [&] { benchmark::DoNotOptimize(settings->LoadSettings(path.c_str())); },
+        [&] { benchmark::DoNotOptimize(PlainRead(path)); });
+}
+
+void Save(benchmark::State& state, const Shape& shape) {
+    const std::string path = Scratch().File(std::string("save-") + shape.name + ".ini");
+    WriteFile(path, shape.text);
+    Settings settings;
+    int port = 5060;
+    Alternating(
+        state,
+        [&] {
+            settings->SetSIPLocalPort(port ^= 1);
+            benchmark::DoNotOptimize(settings->SaveSettings(path.c_str()));
+        },
+        [&] { benchmark::DoNotOptimize(PlainRead(path)); });
+}
+
+// The reader's share of a load: the text handed over (a copy here, moved in
+// a load) and the five keys looked up.
+void Lookups(benchmark::State& state, const Shape& shape) {
+    const std::string path = Scratch().File(std::string("lookups-") + shape.name + ".ini");
+    WriteFile(path, shape.text);
+    const char* const keys[] = {"Language", "SIPLocalPort", "RTPLocalPortBase", "EnableEncrypt", "EnableIPv6"};
+    Alternating(
+        state,
+        [&] {
+            const IniDocument document(shape.text);
+            for (const char* key : keys) {
+                std::string value;
+                benchmark::DoNotOptimize(document.Find("BaseMgrSetting", key, value));
+            }
+        },
+        [&] { benchmark::DoNotOptimize(PlainRead(path)); });
+}
+
+// Peak bytes held during one load and one save (a value changed), beyond
+// what was held before.
+void Memory(benchmark::State& state, const Shape& shape) {
+    const std::string path = Scratch().File(std::string("memory-") + shape.name + ".ini");
+    WriteFile(path, shape.text);
+    Settings settings;
+    long long loadPeak = 0;
+    long long savePeak = 0;
+    int port = 5060;
+    for (auto _ : state) {
+        counting::Start();
+        settings->LoadSettings(path.c_str());
+        loadPeak = counting::StopAndTakePeak();
+        settings->SetSIPLocalPort(port ^= 1);
+        counting::Start();
+        settings->SaveSettings(path.c_str());
+        savePeak = counting::StopAndTakePeak();
+    }
+    state.counters["load_peak_bytes"] = static_cast<double>(loadPeak);
+    state.counters["save_peak_bytes"] = static_cast<double>(savePeak);
+    state.counters["file_bytes"] = static_cast<double>(shape.text.size());
+}
+
+}  // namespace
+
+void RegisterSettingsFileAtBoundBenchmarks() {
+    static const std::vector<Shape> shapes = Shapes();
+    ComparisonTable& table = ComparisonTable::Instance();
+    const std::string group = "Settings file at the size bound (" + std::to_string(kSizeBound / 1024) +
+                              " KiB), against one plain read of it or its size";
+    for (const Shape& shape : shapes) {
+        const std::string load = std::string("settingsfile.bound.load.") + shape.name;
+        const std::string save = std::string("settingsfile.bound.save.") + shape.name;
+        const std::string lookups = std::string("settingsfile.bound.lookups.") + shape.name;
+        const std::string memory = std::string("settingsfile.bound.memory.") + shape.name;
+        benchmark::RegisterBenchmark(load.c_str(), [&shape](benchmark::State& state) { Load(state, shape); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.5);
+        benchmark::RegisterBenchmark(lookups.c_str(), [&shape](benchmark::State& state) { Lookups(state, shape); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.5);
+        benchmark::RegisterBenchmark(save.c_str(), [&shape](benchmark::State& state) { Save(state, shape); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(20);
+        benchmark::RegisterBenchmark(memory.c_str(), [&shape](benchmark::State& state) {
+            Memory(state, shape);
+        })->Iterations(1);
+        const std::string what = std::string(" (") + shape.label + ")";
+        table.AddRow({group,
+                      "LoadSettings" + what,
+                      {load, "ours_ns"},
+                      "one plain read",
+                      {load, "reference_ns"},
+                      Unit::kNanoseconds,
+                      5});
+        table.AddRow({group,
+                      "the reader alone: the text copied in, five keys looked up" + what,
+                      {lookups, "ours_ns"},
+                      "one plain read",
+                      {lookups, "reference_ns"},
+                      Unit::kNanoseconds,
+                      5});
+        table.AddRow({group,
+                      "SaveSettings, a value changed" + what,
+                      {save, "ours_ns"},
+                      "one plain read",
+                      {save, "reference_ns"},
+                      Unit::kNanoseconds,
+                      0});
+        table.AddRow({group,
+                      "LoadSettings, peak memory" + what,
+                      {memory, "load_peak_bytes"},
+                      "the file's size",
+                      {memory, "file_bytes"},
+                      Unit::kBytes,
+                      4});
+        table.AddRow({group,
+                      "SaveSettings, peak memory" + what,
+                      {memory, "save_peak_bytes"},
+                      "the file's size",
+                      {memory, "file_bytes"},
+                      Unit::kBytes,
+                      4});
+    }
+}
