@@ -40,7 +40,8 @@ public:
     // The process-wide timer service, created and started on first use; null
     // when it cannot be created. Not counted.
     virtual ITimerService* GetTimerService() = 0;
-    // Stops the timer thread and destroys the timer service. Always 0.
+    // Stops the timer thread and destroys the timer service: every pointer
+    // GetTimerService gave dangles afterwards. Always 0.
     virtual int ReleaseTimerService() = 0;
     // 0 started, 1 already started, -1 a step failed.
     virtual int StartUA() = 0;
