@@ -12,6 +12,7 @@
 #include "ITimerCallback.h"
 #include "ITimerService.h"
 #include "Kernel32.h"
+#include "MessageCatalogTables.h"
 
 namespace {
 
@@ -236,6 +237,17 @@ int Run(const char* libraryPath, const char* settingsFile) {
     // the user agent took a later one, and says which.
     const int port = service->GetUAPort();
     if (port <= kHeldSipPort || port >= kHeldSipPort + 500) Fail("GetUAPort, 5071 held", port, kHeldSipPort + 1);
+    // The catalog as this compiler takes it: the header-only tables (the
+    // .zip's static library is mingw-w64's). Row 81 is what a host shows
+    // when StartUA fails; 0 is "unknown", GBK CEB4 D6AA in Chinese.
+    Write("msvc-host: catalog row 81: ");
+    Write(BaseMgrCatalog::EnglishMessages[81].summary);
+    Write("\n");
+    const char* unknown = BaseMgrCatalog::SimplifiedChineseMessages[0].summary;
+    Expect("catalog GBK bytes of row 0",
+           static_cast<unsigned char>(unknown[0]) == 0xCE && static_cast<unsigned char>(unknown[3]) == 0xAA &&
+               unknown[4] == '\0',
+           1);
     Write("msvc-host: user agent on SIP port ");
     WriteNumber(port);
     Write("\n");
