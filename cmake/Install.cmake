@@ -21,6 +21,21 @@ install(DIRECTORY include/ DESTINATION ${BASEMGR_INSTALL_INCLUDE_DIR} FILES_MATC
 
 install(FILES README.md DESTINATION ${BASEMGR_INSTALL_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${BASEMGR_INSTALL_DOC_DIR})
+# The example host that README points to, as a project to copy.
+install(DIRECTORY examples/ DESTINATION ${BASEMGR_INSTALL_EXAMPLES_DIR})
+if(NOT WIN32)
+  # Debian's places for the package's copyright and its changes, the
+  # changelog compressed without a time stamp (the same bytes every build).
+  file(STRINGS cmake/changelog changelog_top LIMIT_COUNT 1)
+  if(NOT changelog_top MATCHES "^basemgrservice \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/changelog begins with '${changelog_top}': add an entry for ${PROJECT_VERSION}")
+  endif()
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/package/changelog.gz
+    COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/cmake/changelog > ${CMAKE_BINARY_DIR}/package/changelog.gz
+    DEPENDS cmake/changelog VERBATIM)
+  add_custom_target(package-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
+  install(FILES cmake/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${BASEMGR_INSTALL_DOC_DIR})
+endif()
 
 # File names as installed, for the package files.
 set(BASEMGR_COMPONENT_FILE_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}BaseMgrService${CMAKE_SHARED_LIBRARY_SUFFIX})
@@ -63,10 +78,10 @@ and the basemgr-host program.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
-  # BaseMgrService-1.0.0-win64.zip / -win32.zip
+  # BaseMgrService-1.1.0-win64.zip / -win32.zip
   set(CPACK_GENERATOR ZIP)
 else()
-  # basemgrservice_1.0.0_amd64.deb
+  # basemgrservice_1.1.0_amd64.deb
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)

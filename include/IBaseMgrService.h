@@ -9,8 +9,11 @@
 // threads at the same time (one lock of the component serialises them), and
 // GetSettings too (it takes no lock). GetTimerService and ReleaseTimerService
 // take no lock: never call them at the same time as each other. StartUA and
-// StopUA take no lock either: never at the same time as each other. No call
-// may overlap the Release (or the unload) that destroys the object.
+// StopUA take no lock either: never at the same time as each other, and
+// GetUAPort (no lock) never at the same time as either of them. No call may
+// overlap the Release (or the unload) that destroys the object; after the
+// last Release the pointer dangles, and any call through it, a second
+// Release included, reads freed memory.
 //
 // Unload and exit with the timer service never released: the thread is
 // stopped before the object is destroyed, and no OnTimer begins once the
@@ -37,12 +40,17 @@ public:
     // The process-wide timer service, created and started on first use; null
     // when it cannot be created. Not counted.
     virtual ITimerService* GetTimerService() = 0;
-    // Stops the timer thread and destroys the timer service. Always 0.
+    // Stops the timer thread and destroys the timer service: every pointer
+    // GetTimerService gave dangles afterwards. Always 0.
     virtual int ReleaseTimerService() = 0;
     // 0 started, 1 already started, -1 a step failed.
     virtual int StartUA() = 0;
     // 0 stopped, 1 was not started.
     virtual int StopUA() = 0;
+    // The SIP port the running user agent listens on (StartUA searches upward
+    // from the configured SIP local port, which may be taken); 0 while the
+    // user agent is stopped. Since 1.1.0.
+    virtual int GetUAPort() = 0;
 
 protected:
     // Only the component destroys the object (on the last Release or at unload).

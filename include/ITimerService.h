@@ -1,7 +1,8 @@
 // The process-wide timer service, handed out by IBaseMgrService::GetTimerService.
 //
 // Exactly six operations in this slot order and no destructor: the host gives
-// the service back through IBaseMgrService::ReleaseTimerService.
+// the service back through IBaseMgrService::ReleaseTimerService, after which
+// this pointer dangles: a call through it reads freed memory.
 //
 // Threads: every operation may be called from any threads at the same time,
 // and from inside OnTimer. An operation from another thread waits while an

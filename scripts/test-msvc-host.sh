@@ -44,4 +44,15 @@ start_wine_session "$build/wineprefix" "$out/wineboot.log"
 # The host runs from its own folder, away from the DLLs, as hosts do.
 component=$(winepath -w "$(cd "$build/bin" && pwd)/BaseMgrService.dll")
 settings=$(winepath -w "$(cd "$out" && pwd)/msvc-host.ini")
-(cd "$out/x64" && timeout 120 wine ./msvc-host.exe "$component" "$settings")
+# The settings' SIP port, 5071, is held meanwhile (or already taken): the host
+# checks that GetUAPort reports the later port the user agent bound.
+python3 - "$out/x64" "$component" "$settings" <<'EOF'
+import socket, subprocess, sys
+holder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+try:
+    holder.bind(("0.0.0.0", 5071))
+except OSError:
+    pass  # taken by another process: just as good
+folder, component, settings = sys.argv[1:]
+sys.exit(subprocess.run(["wine", "./msvc-host.exe", component, settings], cwd=folder, timeout=120).returncode)
+EOF

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the packages (.deb; .zip for Windows x86_64 and i686) and checks them
-# as a host developer meets them: the .deb's fields and files, an install into
-# a temporary prefix, the example host (examples/minimal-host) built there with
-# find_package and with pkg-config and run, the same example cross-built and
-# run under Wine against the unpacked x86_64 .zip, and the whole i686 tree
+# as a host developer meets them: the .deb's fields and files and lintian, an
+# install into a temporary prefix, the example host shipped in the packages
+# built there as docs/HOSTING.md's "Ship it" says (find_package, its files
+# copied beside it, installed into a folder of its own and run from another)
+# and with pkg-config, the same example cross-built against the unpacked .zip
+# and run under Wine the same way, every host snippet of README and HOSTING
+# built (scripts/test-snippets.py), and the whole i686 tree
 # built with warnings as errors (built and checked only: this machine cannot
 # run 32-bit programs). Also: no path of this machine in what ships, trace
 # lines naming source files relative to the tree, a version resource in every
@@ -58,6 +61,8 @@ done
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./||' >"$work/deb-files"
 for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
   usr/include/BaseMgrService/BaseMgrTraceSink.h usr/include/BaseMgrService/MessageCatalog.h \
+  usr/include/BaseMgrService/MessageCatalogTables.h usr/share/doc/basemgrservice/copyright \
+  usr/share/doc/basemgrservice/changelog.gz usr/share/doc/basemgrservice/examples/minimal-host/CMakeLists.txt \
   usr/lib/$multiarch/libBaseMgrCatalog.a usr/lib/$multiarch/pkgconfig/basemgrservice.pc \
   usr/lib/$multiarch/cmake/BaseMgrService/BaseMgrServiceConfig.cmake usr/share/doc/basemgrservice/README.md \
   $components/libBaseMgrService.so $components/libZorlixServiceEntry.so $components/libMsgPumpService.so \
@@ -65,6 +70,8 @@ for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
   $components/libCommonElement.so $components/libzorlixthread.so; do
   grep -qx "$file" "$work/deb-files" || fail "the .deb lacks $file"
 done
+# lintian: no errors; its warnings are printed for the record.
+lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root' || fail "lintian reports errors on the .deb"
 dpkg-deb -x "$deb" "$work/deb"
 "$work/deb/usr/bin/basemgr-host" --version | grep -qx "basemgr-host $version" || fail "basemgr-host --version"
 # Installed, the program finds the installed component by itself.
@@ -96,22 +103,27 @@ rm "$work/no-pump/libMsgPumpService.so"
 grep -Eq '\[MsgPumpService\] src/BaseMgr/UserAgent\.cpp:[0-9]+ ' "$work/no-pump.txt" ||
   fail "trace line without its relative source file: $(grep MsgPumpService "$work/no-pump.txt" || cat "$work/no-pump.txt")"
 
-step "the example host on Linux: cmake --install, find_package, pkg-config"
+step "the example host on Linux, as shipped: cmake --install, find_package, pkg-config"
 prefix=$work/prefix
 cmake --install "$linux" --prefix "$prefix" >/dev/null
-cmake -S examples/minimal-host -B "$work/example" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+# The copy in the package, built there and installed with the component's
+# files beside it; run from another folder, it finds them by its own path.
+cmake -S "$prefix/share/doc/basemgrservice/examples/minimal-host" -B "$work/example" \
+  -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/example" >/dev/null
-(cd "$work/example" && ./minimal-host >"$work/example.txt") || fail "minimal-host: $(cat "$work/example.txt")"
+cmake --install "$work/example" --prefix "$work/example-shipped" >/dev/null
+(cd "$work" && example-shipped/minimal-host >"$work/example.txt") || fail "minimal-host: $(cat "$work/example.txt")"
 tail -1 "$work/example.txt"
 cmake -DPACKAGE_DIR="$prefix/lib/$multiarch/cmake/BaseMgrService" -P scripts/check-package-version.cmake
 export PKG_CONFIG_PATH=$prefix/lib/$multiarch/pkgconfig
 component=$(pkg-config --variable=component basemgrservice)
 [ "$component" = "$prefix/lib/$multiarch/basemgr/libBaseMgrService.so" ] || fail "pkg-config component is $component"
 # shellcheck disable=SC2046
-c++ -std=c++17 $(pkg-config --cflags basemgrservice) -DCOMPONENT_PATH="\"$component\"" \
+c++ -std=c++17 $(pkg-config --cflags basemgrservice) \
   examples/minimal-host/main.cpp examples/minimal-host/ComponentLoaderPosix.cpp $(pkg-config --libs basemgrservice) -ldl \
   -o "$work/minimal-host-pc"
-(cd "$work" && ./minimal-host-pc >"$work/example-pc.txt") || fail "minimal-host (pkg-config): $(cat "$work/example-pc.txt")"
+(cd "$work" && ./minimal-host-pc "$component" >"$work/example-pc.txt") ||
+  fail "minimal-host (pkg-config): $(cat "$work/example-pc.txt")"
 
 step "Windows: version resources, the x86 export, the example host"
 for tree in "$work/win64" "$work/win32"; do
@@ -119,6 +131,7 @@ for tree in "$work/win64" "$work/win32"; do
   [ "$(find "$bin" -name '*.dll' | wc -l)" -eq 8 ] || fail "$bin: expected 8 DLLs"
   [ -f "$bin/basemgr-host.exe" ] || fail "$bin: no basemgr-host.exe"
   [ -f "$(echo "$tree"/*/include/BaseMgrService/IBaseMgrService.h)" ] || fail "$tree: no headers"
+  [ -f "$(echo "$tree"/*/examples/minimal-host/CMakeLists.txt)" ] || fail "$tree: no examples/minimal-host"
   python3 scripts/check-version-resource.py "$version" "$bin"/*.dll "$bin"/*.exe
 done
 # GetBaseMgrService alone, at ordinal 1, under its plain name.
@@ -127,21 +140,35 @@ sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$work/headers32.txt" | sed '1
 [ "$(tr -s ' \t' ' ' <"$work/exports32.txt")" = " [ 0] GetBaseMgrService" ] || fail "x86 exports: $(cat "$work/exports32.txt")"
 grep -Eq '^Ordinal Base[[:space:]]+1$' "$work/headers32.txt" || fail "x86 ordinal base is not 1"
 grep -Eq '^[[:space:]]+Export Address Table[[:space:]]+00000001$' "$work/headers32.txt" || fail "x86: more than one export"
+# The example of each .zip, found the two ways "Ship it" gives: x86_64 by the
+# unpacked folder as a root path, i686 by the package's folder.
 for arch in x86_64 i686; do
-  tree=$work/win64
-  [ $arch = i686 ] && tree=$work/win32
-  cmake -S examples/minimal-host -B "$work/example-$arch" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-$arch.cmake" \
-    -DBaseMgrService_DIR="$(echo "$tree"/*/lib/cmake/BaseMgrService)" >/dev/null
+  if [ $arch = x86_64 ]; then
+    top=$(echo "$work"/win64/*)
+    where=(-DCMAKE_FIND_ROOT_PATH="$top")
+  else
+    top=$(echo "$work"/win32/*)
+    where=(-DBaseMgrService_DIR="$top/lib/cmake/BaseMgrService")
+  fi
+  cmake -S "$top/examples/minimal-host" -B "$work/example-$arch" \
+    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-$arch.cmake" "${where[@]}" >/dev/null
   cmake --build "$work/example-$arch" >/dev/null
+  cmake --install "$work/example-$arch" --prefix "$work/example-$arch-shipped" >/dev/null
 done
-# x86_64 under Wine, in a prefix of its own, from a folder away from the
-# DLLs: the component's own imports are found beside it all the same.
+# x86_64 under Wine, in a prefix of its own: the shipped folder, run from
+# another, finds the component beside itself; and the build folder's program
+# given the unpacked .zip's DLL, whose own imports are found beside it.
 . scripts/wine-session.sh
 start_wine_session "$work/wineprefix" "$work/wineboot.log"
-dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
-(cd "$work/example-x86_64" && wine ./minimal-host.exe "$dll" >"$work/example-wine.txt" 2>&1) ||
-  fail "minimal-host.exe under Wine: $(cat "$work/example-wine.txt")"
+(cd "$work" && wine example-x86_64-shipped/minimal-host.exe >"$work/example-wine.txt" 2>&1) ||
+  fail "the shipped minimal-host.exe under Wine: $(cat "$work/example-wine.txt")"
 tr -d '\r' <"$work/example-wine.txt" | tail -1
+dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
+(cd "$work/example-x86_64" && wine ./minimal-host.exe "$dll" >"$work/example-wine-dll.txt" 2>&1) ||
+  fail "minimal-host.exe under Wine: $(cat "$work/example-wine-dll.txt")"
 wine "$(echo "$work"/win64/*/bin/basemgr-host.exe)" --version | tr -d '\r' | grep -qx "basemgr-host $version" ||
   fail "basemgr-host.exe --version"
+step "the host snippets of README and HOSTING, built against the packages"
+python3 scripts/test-snippets.py --prefix "$prefix" --zip64 "$(echo "$work"/win64/*)" --version "$version" \
+  --work "$work/snippets" README.md docs/HOSTING.md
 echo "packages: all checks passed"

@@ -1,4 +1,5 @@
-// Loads the component by full path and finds its export, GetBaseMgrService.
+// Finds the component beside the program and loads it by full path, then
+// finds its export, GetBaseMgrService.
 #ifndef MINIMAL_HOST_COMPONENTLOADER_H
 #define MINIMAL_HOST_COMPONENTLOADER_H
 
@@ -6,6 +7,10 @@
 
 #include "IBaseMgrService.h"
 
+// The full path of the component in this program's own folder (where the
+// build copied BaseMgrService_RUNTIME_FILES), whatever the current folder
+// is; empty, with the reason in error, when the program's path is unknown.
+std::string ComponentBesideProgram(std::string& error);
 // Null on failure, with the system's reason in error. The library stays
 // loaded until UnloadComponent.
 GetBaseMgrServiceFn LoadComponent(const std::string& path, std::string& error);

@@ -1,4 +1,8 @@
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "ComponentLoader.h"
 
@@ -6,8 +10,20 @@ namespace {
 void* theLibrary = nullptr;
 }
 
+std::string ComponentBesideProgram(std::string& error) {
+    // The kernel's own record of the running program, not argv[0].
+    std::string program(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", &program[0], program.size());
+    if (length <= 0 || static_cast<size_t>(length) >= program.size()) {
+        error = std::string("readlink /proc/self/exe: ") + std::strerror(errno);
+        return std::string();
+    }
+    program.resize(static_cast<size_t>(length));
+    return program.substr(0, program.rfind('/') + 1) + "libBaseMgrService.so";
+}
+
 GetBaseMgrServiceFn LoadComponent(const std::string& path, std::string& error) {
-    // The component finds the libraries beside it by itself (RUNPATH $ORIGIN).
+    // The component finds the libraries beside it by itself ($ORIGIN).
     theLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (theLibrary == nullptr) {
         error = dlerror();

@@ -1,6 +1,6 @@
-// minimal-host: loads the installed BaseMgrService component and takes it
-// through the typical run (settings, user agent, a timer, releases), checking
-// every result. Usage: minimal-host [COMPONENT-PATH]
+// minimal-host: loads the BaseMgrService component shipped beside it (or the
+// one named) and takes it through the typical run (settings, user agent, a
+// timer, releases), checking every result. Usage: minimal-host [COMPONENT-PATH]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -50,7 +50,14 @@ bool TypicalRun(IBaseMgrService* service) {
     // -1 when no port is free from 5070 on: a host says so and goes on.
     const int started = service->StartUA();
     good &= Check(started == 0 || started == -1, "StartUA");
-    if (started == 0) good &= Check(service->StopUA() == 0, "StopUA");
+    if (started == 0) {
+        // The port to advertise: 5070 or, when that was taken, a later one.
+        const int port = service->GetUAPort();
+        good &= Check(port >= 5070, "GetUAPort");
+        std::printf("user agent on SIP port %d\n", port);
+        good &= Check(service->StopUA() == 0, "StopUA");
+        good &= Check(service->GetUAPort() == 0, "GetUAPort after StopUA");
+    }
     // The catalog's text for a failed start, as a host would show it.
     if (started == -1) std::printf("user agent not started: %s\n", EnglishMessages[81].summary);
 
@@ -76,9 +83,9 @@ bool TypicalRun(IBaseMgrService* service) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : COMPONENT_PATH;
     std::string error;
-    GetBaseMgrServiceFn get = LoadComponent(path, error);
+    const std::string path = argc > 1 ? argv[1] : ComponentBesideProgram(error);
+    GetBaseMgrServiceFn get = path.empty() ? nullptr : LoadComponent(path, error);
     if (get == nullptr) {
         std::fprintf(stderr, "minimal-host: cannot load %s: %s\n", path.c_str(), error.c_str());
         return 2;

@@ -24,6 +24,7 @@ public:
     int ReleaseTimerService() override;
     int StartUA() override;
     int StopUA() override;
+    int GetUAPort() override;
 
     // The steps StartUA and StopUA take outside the component from now on;
     // the real ones until this is called. Only while the user agent is
@@ -41,6 +42,8 @@ private:
     const UserAgentSteps* steps_;
     int initialised_ = 0;
     int started_ = 0;
+    // The SIP port bound by the running user agent; 0 while it is stopped.
+    int uaPort_ = 0;
     int referenceCount_ = 0;
     os::ModuleHandle loaderLibrary_ = nullptr;
     GetZorlixServiceFn loaderEntry_ = nullptr;

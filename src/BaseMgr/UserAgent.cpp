@@ -86,6 +86,7 @@ int CBaseMgrServiceImpl::StartUA() {
         return fail();
     }
     msgPump_->StartPump();
+    uaPort_ = sipPort;
     started_ = 1;
     return kDone;
 }
@@ -93,6 +94,7 @@ int CBaseMgrServiceImpl::StartUA() {
 int CBaseMgrServiceImpl::StopUA() {
     if (started_ == 0) return kAlreadyInState;
     started_ = 0;
+    uaPort_ = 0;
     if (msgPump_ != nullptr) {
         msgPump_->StopPump();
         msgPump_->Release();
@@ -107,3 +109,5 @@ int CBaseMgrServiceImpl::StopUA() {
     steps_->socketCleanup();
     return kDone;
 }
+
+int CBaseMgrServiceImpl::GetUAPort() { return uaPort_; }

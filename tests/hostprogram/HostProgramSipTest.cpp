@@ -70,7 +70,8 @@ TEST_F(HostProgramTest, UserAgentComesUpOnTheNextPortWhenTheBasePortIsHeld) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Contains(child->OutputSoFar(), "run: for") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(Contains(child->OutputSoFar(), "user agent: started")) << child->OutputSoFar();
+    ASSERT_TRUE(Contains(child->OutputSoFar(), "user agent: started on SIP port " + std::to_string(base + 1) + "\n"))
+        << child->OutputSoFar();
 
     os::BoundSocket client;
     ASSERT_TRUE(client.Bind(os::Transport::kUdp, 0));

@@ -59,6 +59,15 @@ TEST_F(HostProgramTest, JsonGivesOneObjectPerEventWithReportsInSequence) {
         ASSERT_FALSE(event.empty()) << line;
         events.push_back(event);
         if (event == "timer_start") timerAvailable = JsonField(line, "available") == "true";
+        if (event == "ua_start") {
+            // The port bound while started, 0 when the start failed.
+            const int port = std::stoi(JsonField(line, "port"));
+            if (JsonField(line, "result") == "0") {
+                EXPECT_GE(port, 5060) << line;
+            } else {
+                EXPECT_EQ(port, 0) << line;
+            }
+        }
         if (event != "report") continue;
         EXPECT_EQ(JsonField(line, "id"), "1");
         const long long elapsed = std::stoll(JsonField(line, "elapsed_ms"));

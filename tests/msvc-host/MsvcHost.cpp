@@ -12,6 +12,7 @@
 #include "ITimerCallback.h"
 #include "ITimerService.h"
 #include "Kernel32.h"
+#include "MessageCatalogTables.h"
 
 namespace {
 
@@ -204,6 +205,9 @@ void CheckTimer(ITimerService* timers) {
     if (reports.Last() > most) Fail("last total", reports.Last(), most);
 }
 
+// The SIP local port of the settings file; the script holds it while the host runs.
+constexpr int kHeldSipPort = 5071;
+
 int Run(const char* libraryPath, const char* settingsFile) {
     // LOAD_WITH_ALTERED_SEARCH_PATH: the DLL's own imports (stack.dll, ...)
     // are found beside it. A plain LoadLibrary of a full path would look for
@@ -226,8 +230,27 @@ int Run(const char* libraryPath, const char* settingsFile) {
     CheckSettings(settings, settingsFile);
 
     Expect("StopUA before start", service->StopUA(), 1);
+    Expect("GetUAPort before start", service->GetUAPort(), 0);
     Expect("StartUA", service->StartUA(), 0);
     Expect("StartUA again", service->StartUA(), 1);
+    // The configured port, 5071, is held by the script that runs this host:
+    // the user agent took a later one, and says which.
+    const int port = service->GetUAPort();
+    if (port <= kHeldSipPort || port >= kHeldSipPort + 500) Fail("GetUAPort, 5071 held", port, kHeldSipPort + 1);
+    // The catalog as this compiler takes it: the header-only tables (the
+    // .zip's static library is mingw-w64's). Row 81 is what a host shows
+    // when StartUA fails; 0 is "unknown", GBK CEB4 D6AA in Chinese.
+    Write("msvc-host: catalog row 81: ");
+    Write(BaseMgrCatalog::EnglishMessages[81].summary);
+    Write("\n");
+    const char* unknown = BaseMgrCatalog::SimplifiedChineseMessages[0].summary;
+    Expect("catalog GBK bytes of row 0",
+           static_cast<unsigned char>(unknown[0]) == 0xCE && static_cast<unsigned char>(unknown[3]) == 0xAA &&
+               unknown[4] == '\0',
+           1);
+    Write("msvc-host: user agent on SIP port ");
+    WriteNumber(port);
+    Write("\n");
 
     ITimerService* timers = service->GetTimerService();
     ExpectPointer("GetTimerService", timers);
@@ -237,6 +260,7 @@ int Run(const char* libraryPath, const char* settingsFile) {
 
     Expect("StopUA", service->StopUA(), 0);
     Expect("StopUA again", service->StopUA(), 1);
+    Expect("GetUAPort after StopUA", service->GetUAPort(), 0);
 
     // The trace library came with the component; its sink takes the error
     // line of ResetSettings, which stops at encryption (always refused).

@@ -16,6 +16,7 @@ void* Slot_IBaseMgrService_GetTimerService(IBaseMgrService* p) { return p->GetTi
 int Slot_IBaseMgrService_ReleaseTimerService(IBaseMgrService* p) { return p->ReleaseTimerService(); }
 int Slot_IBaseMgrService_StartUA(IBaseMgrService* p) { return p->StartUA(); }
 int Slot_IBaseMgrService_StopUA(IBaseMgrService* p) { return p->StopUA(); }
+int Slot_IBaseMgrService_GetUAPort(IBaseMgrService* p) { return p->GetUAPort(); }
 
 int Slot_IBaseMgrSettings_ResetSettings(IBaseMgrSettings* p) { return p->ResetSettings(); }
 int Slot_IBaseMgrSettings_SaveSettings(IBaseMgrSettings* p) { return p->SaveSettings("f"); }

@@ -107,12 +107,17 @@ TEST_P(UserAgentHeldPort, ComesUpOnALaterPort) {
     Load(true, true);
     os::BoundSocket holder;
     ASSERT_TRUE(holder.Bind(GetParam(), basePort_)) << "port " << basePort_ << " taken meanwhile";
+    EXPECT_EQ(service_->GetUAPort(), 0) << "not started yet";
     ASSERT_EQ(service_->StartUA(), 0);
     const int port = sipx_get_sip_port();
     EXPECT_GT(port, basePort_);
     EXPECT_LT(port, basePort_ + 500);
+    // The host learns the port it must advertise; the configured one is unchanged.
+    EXPECT_EQ(service_->GetUAPort(), port);
+    EXPECT_EQ(service_->GetSettings()->GetSIPLocalPort(), basePort_);
     ExpectAnswersOptions(port);
     EXPECT_EQ(service_->StopUA(), 0);
+    EXPECT_EQ(service_->GetUAPort(), 0) << "stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(EachTransport, UserAgentHeldPort, ::testing::Values(os::Transport::kUdp, os::Transport::kTcp),

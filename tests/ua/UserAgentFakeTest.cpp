@@ -77,8 +77,10 @@ TEST_F(UserAgent, StartsWithTheFoundPortAndStopsInReverse) {
     fake::script().firstPair = 7;
     fake::script().secondPair = 1;
 
+    EXPECT_EQ(service_->GetUAPort(), 0) << "not started yet";
     EXPECT_EQ(service_->StartUA(), 0);
     EXPECT_EQ(fake::journal(), StartCalls());
+    EXPECT_EQ(service_->GetUAPort(), 5070) << "the port found, not the configured 6000";
 
     fake::journal().clear();
     EXPECT_EQ(service_->StartUA(), 1);
@@ -86,6 +88,7 @@ TEST_F(UserAgent, StartsWithTheFoundPortAndStopsInReverse) {
 
     EXPECT_EQ(service_->StopUA(), 0);
     EXPECT_EQ(fake::journal(), kStopCalls);
+    EXPECT_EQ(service_->GetUAPort(), 0) << "stopped";
 
     fake::journal().clear();
     EXPECT_EQ(service_->StopUA(), 1);
@@ -134,6 +137,7 @@ TEST_P(UserAgentFailedStart, ReportsTheStepAndGivesBackWhatWasTaken) {
     TraceRecorder traces;
 
     EXPECT_EQ(service_->StartUA(), -1);
+    EXPECT_EQ(service_->GetUAPort(), 0) << "a failed start runs no user agent";
 
     const Calls calls = fake::journal();
     ASSERT_GE(calls.size(), step.tail.size());

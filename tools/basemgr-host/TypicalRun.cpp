@@ -99,10 +99,13 @@ void StartUserAgent(IBaseMgrService& service, IBaseMgrSettings& settings, Report
     const int result = service.StartUA();
     JsonObject fields;
     fields.Add("result", result).Add("started", result == 0 || result == 1);
+    // The port bound, which is the configured one only when that was free.
+    const int port = service.GetUAPort();
+    fields.Add("port", port);
     if (result == 0) {
-        reporter.Step("user agent", "started", "ua_start", fields);
+        reporter.Step("user agent", "started on SIP port " + std::to_string(port), "ua_start", fields);
     } else if (result == 1) {
-        reporter.Step("user agent", "already started", "ua_start", fields);
+        reporter.Step("user agent", "already started on SIP port " + std::to_string(port), "ua_start", fields);
     } else {
         // Shown in the language the settings chose, as the client would.
         const std::string text = UaStartFailureText(settings.GetLanguage());
