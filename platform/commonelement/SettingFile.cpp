@@ -65,7 +65,9 @@ bool CSettingFileImpl::SetFileName(const std::string& fileName) {
     if (batch_ != nullptr) return false;
     try {
         fileName_ = fileName;
+        failure_ = nullptr;
     } catch (...) {
+        failure_ = kNoMemory;
         // Callers may go on without looking at the result: with no name, they
         // reach no file at all rather than the one chosen before.
         fileName_.clear();
@@ -77,7 +79,8 @@ bool CSettingFileImpl::SetFileName(const std::string& fileName) {
 bool CSettingFileImpl::BeginBatch(BatchMode mode) {
     lock_.Enter();
     if (batch_ != nullptr || fileName_.empty()) {
-        failure_ = batch_ != nullptr ? kInBatch : kNoName;
+        // An empty name after a SetFileName that ran out of memory: say so.
+        failure_ = batch_ != nullptr ? kInBatch : failure_ == kNoMemory ? kNoMemory : kNoName;
         lock_.Leave();
         return false;
     }
@@ -111,6 +114,7 @@ os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, std::stri
         case os::FolderFile::OpenResult::kMissingFolder: break;
         case os::FolderFile::OpenResult::kForeignLink: failure_ = kForeignLink; return os::FileReadResult::kFailed;
         case os::FolderFile::OpenResult::kFailed: failure_ = kBadLink; return os::FileReadResult::kFailed;
+        case os::FolderFile::OpenResult::kNoMemory: failure_ = kNoMemory; return os::FileReadResult::kNoMemory;
     }
     const os::FileReadResult read = file.Read(bytes, kMostBytes, identity);
     failure_ = read == os::FileReadResult::kRead || read == os::FileReadResult::kMissing ? nullptr
@@ -139,7 +143,12 @@ bool CSettingFileImpl::WriteEdits() {
     // The lock file lies beside the file that is replaced, in the folder
     // that the batch opened.
     os::FileLock writers;
-    if (batch_->file.Lock(writers, kLockSuffix, kLockWaitMs) != os::FileLock::Result::kAcquired) return false;
+    switch (batch_->file.Lock(writers, kLockSuffix, kLockWaitMs)) {
+        case os::FileLock::Result::kAcquired: break;
+        case os::FileLock::Result::kNoMemory: failure_ = kNoMemory; return false;
+        case os::FileLock::Result::kBusy:
+        case os::FileLock::Result::kUnavailable: return false;
+    }
     // Read again under the lock and the batch's writes made on what is there
     // now, so that what others wrote since the snapshot stays.
     std::string bytes;
@@ -167,6 +176,7 @@ bool CSettingFileImpl::WriteEdits() {
     switch (batch_->file.Replace(current.Bytes(), identity)) {
         case os::FolderFile::ReplaceResult::kReplaced: return true;
         case os::FolderFile::ReplaceResult::kSwapped: failure_ = kSwapped; return false;
+        case os::FolderFile::ReplaceResult::kNoMemory: failure_ = kNoMemory; return false;
         case os::FolderFile::ReplaceResult::kFailed: return false;
     }
     return false;

@@ -34,7 +34,7 @@ FileLock::Result FileLock::AcquireIn(std::intptr_t folderHandle, const std::stri
     try {
         path_ = name;  // before the lock is taken: nothing may fail once it is held
     } catch (...) {
-        return Result::kUnavailable;
+        return Result::kNoMemory;
     }
     const int folder = static_cast<int>(folderHandle);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

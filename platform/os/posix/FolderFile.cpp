@@ -72,6 +72,7 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path) {
             case LinkResolution::kResolved: break;
             case LinkResolution::kForeignLink: return OpenResult::kForeignLink;
             case LinkResolution::kFailed: return OpenResult::kFailed;
+            case LinkResolution::kNoMemory: return OpenResult::kNoMemory;
         }
         const std::size_t slash = target.rfind('/');
         const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
@@ -83,7 +84,7 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path) {
         folder_ = fd;
         return OpenResult::kOpened;
     } catch (const std::bad_alloc&) {
-        return OpenResult::kFailed;
+        return OpenResult::kNoMemory;
     }
 }
 
@@ -148,7 +149,7 @@ FileLock::Result FolderFile::Lock(FileLock& lock, const char* suffix, unsigned t
     try {
         return lock.AcquireIn(folder_, name_ + suffix, timeoutMs);
     } catch (const std::bad_alloc&) {
-        return FileLock::Result::kUnavailable;
+        return FileLock::Result::kNoMemory;
     }
 }
 
@@ -176,7 +177,7 @@ FolderFile::ReplaceResult FolderFile::Replace(const std::string& contents, const
     try {
         fd = CreateTemporary(folder, name_, temporary);
     } catch (const std::bad_alloc&) {
-        return ReplaceResult::kFailed;
+        return ReplaceResult::kNoMemory;
     }
     if (fd < 0) return ReplaceResult::kFailed;
 

@@ -62,7 +62,7 @@ LinkResolution ResolveLinkTarget(const std::string& path, std::string& target) {
         }
         return LinkResolution::kFailed;
     } catch (...) {
-        return LinkResolution::kFailed;
+        return LinkResolution::kNoMemory;  // nothing else throws here
     }
 }
 

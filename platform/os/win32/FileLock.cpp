@@ -18,7 +18,7 @@ FileLock::Result FileLock::Acquire(const std::string& lockPath, unsigned timeout
     try {
         if (!ownerOnly.Build()) return Result::kUnavailable;
     } catch (const std::bad_alloc&) {
-        return Result::kUnavailable;
+        return Result::kNoMemory;
     }
     SECURITY_ATTRIBUTES security{};
     security.nLength = sizeof security;

@@ -45,6 +45,7 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path) {
             case LinkResolution::kResolved: break;
             case LinkResolution::kForeignLink: return OpenResult::kForeignLink;
             case LinkResolution::kFailed: return OpenResult::kFailed;
+            case LinkResolution::kNoMemory: return OpenResult::kNoMemory;
         }
         const std::size_t slash = target.find_last_of("\\/");
         name_ = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -56,7 +57,7 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path) {
         path_ = target;
         return OpenResult::kOpened;
     } catch (const std::bad_alloc&) {
-        return OpenResult::kFailed;
+        return OpenResult::kNoMemory;
     }
 }
 
@@ -117,7 +118,7 @@ FileLock::Result FolderFile::Lock(FileLock& lock, const char* suffix, unsigned t
     try {
         return lock.AcquireIn(-1, path_ + suffix, timeoutMs);
     } catch (const std::bad_alloc&) {
-        return FileLock::Result::kUnavailable;
+        return FileLock::Result::kNoMemory;
     }
 }
 

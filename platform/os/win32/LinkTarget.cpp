@@ -119,7 +119,7 @@ LinkResolution ResolveLinkTarget(const std::string& path, std::string& target) {
         }
         return LinkResolution::kFailed;
     } catch (const std::bad_alloc&) {
-        return LinkResolution::kFailed;
+        return LinkResolution::kNoMemory;
     }
 }
 

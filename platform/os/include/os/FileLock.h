@@ -22,6 +22,7 @@ public:
         kAcquired,
         kBusy,         // someone else held it for the whole wait
         kUnavailable,  // the lock file cannot be created or opened (missing or read-only folder, a link in its place)
+        kNoMemory,
     };
 
     FileLock() = default;

@@ -29,6 +29,7 @@ public:
         kMissingFolder,  // reads find no file; replaces fail
         kForeignLink,    // see LinkResolution::kForeignLink; nothing is opened
         kFailed,         // a loop of links, a folder that cannot be opened
+        kNoMemory,
     };
 
     FolderFile() = default;
@@ -52,6 +53,7 @@ public:
         kReplaced,
         kSwapped,  // the name leads to another file (or a link) than the one read
         kFailed,
+        kNoMemory,
     };
     // As ReplaceWholeFile, and only while the name still leads to the file
     // that read saw (or to none when it was missing); with nothing changed

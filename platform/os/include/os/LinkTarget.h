@@ -15,6 +15,7 @@ enum class LinkResolution {
     // to such links, applied here whatever the system is configured to do).
     kForeignLink,
     kFailed,  // a loop, a chain too long, a link that cannot be read
+    kNoMemory,
 };
 
 // Follows path while it is a symbolic link, through chains, and fills target
