@@ -23,7 +23,16 @@
 //
 // Links: a file reached through a symbolic link (or a chain of them) is read
 // and replaced where the links lead, in the target's own folder; the links
-// stay links. A dangling link is written through to the path it names.
+// stay links. A dangling link is written through to the path it names. Links
+// are followed once, when a batch (or a read) begins; from then on every step
+// works in that folder on the file's own name and follows no link put there.
+// A link in a sticky folder that everyone may write is followed only when it
+// belongs to this process's effective user or to the folder's owner. A write
+// is refused when the file it would replace is no longer the one it read.
+//
+// Files that cannot be read: a file that exists but is no regular file, may
+// not be read, is larger than kMostBytes, or fails to read (or memory runs
+// out) begins no batch and is never written; FailureReason says why.
 //
 // Threads: the object may be used from several threads; a batch belongs to
 // the thread that began it, and other threads' calls wait until it ends.
