@@ -164,7 +164,6 @@ TEST_F(WindowsSharedFileTest, SaveThroughALinkOrAChainOfTwoReplacesTheTarget) {
 // through it, so the save fails, and the file it leads to survives the
 // delete-on-close that ends every lock.
 TEST_F(WindowsSharedFileTest, APlantedLockLinkFailsTheSaveAndRemovesNothingElse) {
-    const std::string path = folder.File("client.ini");
     const std::string victim = folder.File("victim.ini");
     const std::string before = "[BaseMgrSetting]\r\nSIPLocalPort=5999\r\n";
     WriteBytes(path, before);
