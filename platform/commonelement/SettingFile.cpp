@@ -6,7 +6,7 @@
 
 #include "IniDocument.h"
 #include "os/FileLock.h"
-#include "os/LinkTarget.h"
+#include "os/FolderFile.h"
 #include "os/WholeFile.h"
 
 namespace {
@@ -18,6 +18,15 @@ constexpr unsigned kLockWaitMs = 2000;
 
 const char kLockSuffix[] = ".lock";
 
+const char kForeignLink[] = "a link owned by another user in a shared folder";
+const char kBadLink[] = "a loop of links or a folder that cannot be opened";
+const char kLockNotTaken[] = "the writers' lock could not be taken";
+const char kSwapped[] = "the file was replaced by someone else while it was saved";
+const char kNotWritten[] = "the file could not be written";
+const char kNoMemory[] = "out of memory";
+const char kNoName[] = "no file name";
+const char kInBatch[] = "another batch is in progress";
+
 }  // namespace
 
 struct CSettingFileImpl::Batch {
@@ -28,6 +37,8 @@ struct CSettingFileImpl::Batch {
     };
 
     BatchMode mode = BatchMode::kRead;
+    // The file, its links followed once: every later step works on this one.
+    os::FolderFile file;
     bool intact = false;  // the snapshot was read (or the file is missing) and no edit of it broke off
     bool changed = false;
     IniDocument snapshot{std::string()};
@@ -54,7 +65,9 @@ bool CSettingFileImpl::SetFileName(const std::string& fileName) {
     if (batch_ != nullptr) return false;
     try {
         fileName_ = fileName;
+        failure_ = nullptr;
     } catch (...) {
+        failure_ = kNoMemory;
         // Callers may go on without looking at the result: with no name, they
         // reach no file at all rather than the one chosen before.
         fileName_.clear();
@@ -66,23 +79,50 @@ bool CSettingFileImpl::SetFileName(const std::string& fileName) {
 bool CSettingFileImpl::BeginBatch(BatchMode mode) {
     lock_.Enter();
     if (batch_ != nullptr || fileName_.empty()) {
+        // An empty name after a SetFileName that ran out of memory: say so.
+        failure_ = batch_ != nullptr ? kInBatch : failure_ == kNoMemory ? kNoMemory : kNoName;
         lock_.Leave();
         return false;
     }
     try {
+        failure_ = kNoMemory;
         batch_ = new Batch();
         batch_->mode = mode;
         // No file lock yet: the snapshot serves the batch's reads, and only a
         // batch that changes something needs the lock, at its end.
         std::string bytes;
-        batch_->intact = os::ReadWholeFile(fileName_, bytes) != os::FileReadResult::kFailed;
+        os::FileIdentity identity;
+        const os::FileReadResult read = OpenAndRead(batch_->file, bytes, identity);
+        if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) {
+            FinishBatch();
+            return false;
+        }
+        batch_->intact = true;
         batch_->snapshot = IniDocument(std::move(bytes));
+        failure_ = nullptr;
         return true;
     } catch (...) {
+        failure_ = kNoMemory;
         FinishBatch();
         return false;
     }
 }
+
+os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, std::string& bytes, os::FileIdentity& identity) {
+    switch (file.Open(fileName_)) {
+        case os::FolderFile::OpenResult::kOpened:
+        case os::FolderFile::OpenResult::kMissingFolder: break;
+        case os::FolderFile::OpenResult::kForeignLink: failure_ = kForeignLink; return os::FileReadResult::kFailed;
+        case os::FolderFile::OpenResult::kFailed: failure_ = kBadLink; return os::FileReadResult::kFailed;
+        case os::FolderFile::OpenResult::kNoMemory: failure_ = kNoMemory; return os::FileReadResult::kNoMemory;
+    }
+    const os::FileReadResult read = file.Read(bytes, kMostBytes, identity);
+    failure_ = read == os::FileReadResult::kRead || read == os::FileReadResult::kMissing ? nullptr
+                                                                                         : os::DescribeReadResult(read);
+    return read;
+}
+
+const char* CSettingFileImpl::FailureReason() const { return failure_ != nullptr ? failure_ : kNotWritten; }
 
 bool CSettingFileImpl::EndBatch() {
     os::CriticalSectionGuard guard(lock_);
@@ -91,6 +131,7 @@ bool CSettingFileImpl::EndBatch() {
     try {
         if (ok && batch_->changed) ok = WriteEdits();
     } catch (...) {
+        failure_ = kNoMemory;
         ok = false;  // out of memory before the replace: the file is as it was
     }
     FinishBatch();
@@ -98,16 +139,26 @@ bool CSettingFileImpl::EndBatch() {
 }
 
 bool CSettingFileImpl::WriteEdits() {
-    // Where the links lead, so that they stay links and the lock file lies
-    // beside the file that is replaced.
-    std::string target;
-    if (!os::ResolveLinkTarget(fileName_, target)) return false;
+    failure_ = kLockNotTaken;
+    // The lock file lies beside the file that is replaced, in the folder
+    // that the batch opened.
     os::FileLock writers;
-    if (writers.Acquire(target + kLockSuffix, kLockWaitMs) != os::FileLock::Result::kAcquired) return false;
+    switch (batch_->file.Lock(writers, kLockSuffix, kLockWaitMs)) {
+        case os::FileLock::Result::kAcquired: break;
+        case os::FileLock::Result::kNoMemory: failure_ = kNoMemory; return false;
+        case os::FileLock::Result::kBusy:
+        case os::FileLock::Result::kUnavailable: return false;
+    }
     // Read again under the lock and the batch's writes made on what is there
     // now, so that what others wrote since the snapshot stays.
     std::string bytes;
-    if (os::ReadWholeFile(target, bytes) == os::FileReadResult::kFailed) return false;
+    os::FileIdentity identity;
+    const os::FileReadResult read = batch_->file.Read(bytes, kMostBytes, identity);
+    if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) {
+        failure_ = os::DescribeReadResult(read);
+        return false;
+    }
+    failure_ = kNotWritten;
     IniDocument current(std::move(bytes));
     bool changed = false;
     for (const Batch::Edit& edit : batch_->edits) {
@@ -117,7 +168,18 @@ bool CSettingFileImpl::WriteEdits() {
             case IniDocument::SetResult::kChanged: changed = true; break;
         }
     }
-    return !changed || os::ReplaceWholeFile(target, current.Bytes());
+    if (!changed) return true;
+    if (current.Bytes().size() > kMostBytes) {
+        failure_ = os::DescribeReadResult(os::FileReadResult::kTooLarge);  // it could not be read back
+        return false;
+    }
+    switch (batch_->file.Replace(current.Bytes(), identity)) {
+        case os::FolderFile::ReplaceResult::kReplaced: return true;
+        case os::FolderFile::ReplaceResult::kSwapped: failure_ = kSwapped; return false;
+        case os::FolderFile::ReplaceResult::kNoMemory: failure_ = kNoMemory; return false;
+        case os::FolderFile::ReplaceResult::kFailed: return false;
+    }
+    return false;
 }
 
 void CSettingFileImpl::CancelBatch() {
@@ -182,7 +244,9 @@ bool CSettingFileImpl::GetValue(const std::string& section, const std::string& k
         if (batch_ != nullptr) return batch_->intact && batch_->snapshot.Find(section, key, value);
         if (fileName_.empty()) return false;
         std::string bytes;
-        if (os::ReadWholeFile(fileName_, bytes) != os::FileReadResult::kRead) return false;
+        os::FolderFile file;
+        os::FileIdentity identity;
+        if (OpenAndRead(file, bytes, identity) != os::FileReadResult::kRead) return false;
         return IniDocument(std::move(bytes)).Find(section, key, value);
     } catch (...) {
         return false;

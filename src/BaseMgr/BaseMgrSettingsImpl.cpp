@@ -59,6 +59,16 @@ const LoadedKey kLoadedKeys[] = {
 };
 constexpr std::size_t kLoadedKeyCount = sizeof kLoadedKeys / sizeof kLoadedKeys[0];
 
+// One trace line naming the file and why it could not be used.
+void TraceFileFailure(const char* what, const char* fileName, const char* reason) {
+    try {
+        const std::string message = std::string(what) + fileName + ": " + reason + "!";
+        BASEMGR_TRACE(1, "BaseMgrSettingsImpl", message.c_str());
+    } catch (...) {
+        BASEMGR_TRACE(1, "BaseMgrSettingsImpl", what);  // no memory for the whole line
+    }
+}
+
 }  // namespace
 
 CBaseMgrSettingsImpl* CBaseMgrSettingsImpl::instance() {
@@ -106,7 +116,12 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
         // One batch: the five keys reach the file together in one replace, or
         // none of them does.
         CSettingFileBatch batch(*settingFile_, CSettingFileImpl::BatchMode::kWrite);
-        if (!batch.Begun()) return -1;
+        if (!batch.Begun()) {
+            // A file that is there but cannot be read is left alone: writing
+            // the defaults over it would lose what it holds.
+            TraceFileFailure("Can not save settings to ", fileName, settingFile_->FailureReason());
+            return -1;
+        }
         // Every key is visited even after a failure; any failure keeps the
         // whole batch from the file.
         bool stored =
@@ -115,7 +130,10 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
         stored &= settingFile_->SetValue(kSection, "RTPLocalPortBase", GetRTPLocalPortBase());
         stored &= settingFile_->SetValue(kSection, "EnableEncrypt", GetEnableEncrypt());
         stored &= settingFile_->SetValue(kSection, "EnableIPv6", GetEnableIPv6());
-        return stored && batch.Commit() ? 0 : -1;
+        if (!stored) return -1;
+        if (batch.Commit()) return 0;
+        TraceFileFailure("Can not save settings to ", fileName, settingFile_->FailureReason());
+        return -1;
     } catch (...) {
         return -1;  // out of memory building a key or value; the batch writes nothing
     }
@@ -129,8 +147,14 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
         bool read[kLoadedKeyCount] = {};
         {
             // One snapshot, so that the five values come from one version of
-            // the file. Without a batch (out of memory) each key is read on its own.
+            // the file, read once.
             CSettingFileBatch batch(*settingFile_, CSettingFileImpl::BatchMode::kRead);
+            if (!batch.Begun()) {
+                // There but unreadable (or no memory): no setting changes, so
+                // that a later save cannot write defaults over the stored values.
+                TraceFileFailure("Can not load settings from ", fileName, settingFile_->FailureReason());
+                return -1;
+            }
             for (std::size_t k = 0; k < kLoadedKeyCount; ++k)
                 read[k] = settingFile_->GetValue(kSection, kLoadedKeys[k].key, texts[k]);
         }

@@ -300,9 +300,12 @@ TEST_F(AllocationSweep, SaveSettings) {
             EXPECT_TRUE(allNew) << "success reported for a save that lost a value";
         }
         if (result == -1 && traces.Lines().size() == 1u) {
-            EXPECT_EQ(traces.Count("SettingFileService",
-                                   "Can not get settings inferface: make sure SettingFileService.dll is exist!"),
-                      1);
+            const std::string message = traces.Lines()[0].message;
+            const bool outOfMemory = message.find("out of memory") != std::string::npos;
+            EXPECT_TRUE(outOfMemory || traces.Count("SettingFileService",
+                                                    "Can not get settings inferface: make sure "
+                                                    "SettingFileService.dll is exist!") == 1)
+                << message;
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Path()), {}), 1) << "a temporary was left";
         service->Release();
@@ -350,10 +353,20 @@ TEST_F(AllocationSweep, LoadSettings) {
             EXPECT_EQ(ipv6, 4);
         }
         EXPECT_TRUE(result == 0 || result == -1);
+        if (result == -1) {
+            // A load that fails applies nothing, the IPv6 switch included.
+            EXPECT_EQ(language, 1);
+            EXPECT_EQ(sip, 5060);
+            EXPECT_EQ(rtp, 10500);
+            EXPECT_EQ(ipv6, 9);
+        }
         if (result == -1 && traces.Lines().size() == 1u) {
-            EXPECT_EQ(traces.Count("SettingFileService",
-                                   "Can not get settings inferface: make sure SettingFileService.dll is exist!"),
-                      1);
+            const std::string message = traces.Lines()[0].message;
+            const bool outOfMemory = message.find("out of memory") != std::string::npos;
+            EXPECT_TRUE(outOfMemory || traces.Count("SettingFileService",
+                                                    "Can not get settings inferface: make sure "
+                                                    "SettingFileService.dll is exist!") == 1)
+                << message;
         }
         service->Release();
         return failed != 0;

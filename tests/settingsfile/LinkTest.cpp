@@ -119,7 +119,9 @@ TEST_F(LinkTest, ALoopOfLinksFailsTheSave) {
     EXPECT_EQ(settings->SaveSettings(a.c_str()), -1);
     EXPECT_EQ(LinkText(a), "b.ini");
     EXPECT_EQ(LinkText(b), "a.ini");
-    EXPECT_EQ(settings->LoadSettings(a.c_str()), 0) << "a load finds no keys";
+    settings->SetEnableIPv6(3);
+    EXPECT_EQ(settings->LoadSettings(a.c_str()), -1) << "there, but no file can be read through it";
+    EXPECT_EQ(settings->GetEnableIPv6(), 3);
 }
 
 }  // namespace

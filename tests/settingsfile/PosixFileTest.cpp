@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "AllocationFailure.h"
+#include "AsAnotherUser.h"
 #include "BaseMgrSettingsImpl.h"
 #include "IniDocument.h"
 #include "SettingFile.h"
@@ -24,23 +25,6 @@ unsigned ModeOf(const std::string& path) {
     EXPECT_EQ(stat(path.c_str(), &info), 0);
     return info.st_mode & 0777u;
 }
-
-// Root writes whatever the modes say, so as root the check is made with the
-// effective user switched to "nobody" for a while: the file's mode then
-// matters as it does for a user.
-class AsAnotherUser {
-public:
-    AsAnotherUser() : switched_(geteuid() == 0 && seteuid(kNobody) == 0) {}
-    ~AsAnotherUser() {
-        if (switched_ && seteuid(0) != 0) std::abort();
-    }
-    AsAnotherUser(const AsAnotherUser&) = delete;
-    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
-
-private:
-    static constexpr uid_t kNobody = 65534;
-    bool switched_;
-};
 
 class PosixFileTest : public ::testing::Test {
 protected:

@@ -93,4 +93,26 @@ TEST_F(WindowsFileTest, ReadOnlyFileIsLeftAsItWas) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"client.ini"}) << "no temporary left behind";
 }
 
+// A file that is there but cannot be read: the load changes no setting (the
+// IPv6 switch included), and a save leaves it as it was.
+TEST_F(WindowsFileTest, AFileThatExistsButCannotBeReadChangesNoSettingAndIsNotOverwritten) {
+    CBaseMgrSettingsImpl* settings = CBaseMgrSettingsImpl::instance();
+    ASSERT_NE(settings, nullptr);
+    const std::string overBound = folder.File("large.ini");
+    WriteBytes(overBound, std::string(CSettingFileImpl::kMostBytes + 1, '\n'));
+    const std::string aFolder = folder.File("folder.ini");
+    ASSERT_TRUE(CreateDirectoryA(aFolder.c_str(), nullptr));
+    for (const std::string& name : {overBound, aFolder}) {
+        SCOPED_TRACE(name);
+        settings->SetSIPLocalPort(5061);
+        settings->SetEnableIPv6(7);
+        EXPECT_EQ(settings->LoadSettings(name.c_str()), -1);
+        EXPECT_EQ(settings->GetEnableIPv6(), 7);
+        EXPECT_EQ(settings->SaveSettings(name.c_str()), -1);
+    }
+    EXPECT_EQ(ReadBytes(overBound), std::string(CSettingFileImpl::kMostBytes + 1, '\n'));
+    EXPECT_EQ(GetFileAttributesA(aFolder.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
 }  // namespace

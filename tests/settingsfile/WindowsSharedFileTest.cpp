@@ -160,4 +160,28 @@ TEST_F(WindowsSharedFileTest, SaveThroughALinkOrAChainOfTwoReplacesTheTarget) {
     }
 }
 
+// A link planted under the lock file's name: the lock is never taken
+// through it, so the save fails, and the file it leads to survives the
+// delete-on-close that ends every lock.
+TEST_F(WindowsSharedFileTest, APlantedLockLinkFailsTheSaveAndRemovesNothingElse) {
+    const std::string victim = folder.File("victim.ini");
+    const std::string before = "[BaseMgrSetting]\r\nSIPLocalPort=5999\r\n";
+    WriteBytes(path, before);
+    WriteBytes(victim, "keep me\r\n");
+    constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+    const std::string lock = path + ".lock";
+    const bool made = CreateSymbolicLinkA(lock.c_str(), victim.c_str(), kUnprivileged);
+    const DWORD error = GetLastError();
+    if (!made || !IsLink(lock)) {
+        GTEST_SKIP() << "no symbolic link could be made here (CreateSymbolicLink " << (made ? "succeeded" : "failed")
+                     << ", error " << error << ")";
+    }
+    CBaseMgrSettingsImpl* settings = CBaseMgrSettingsImpl::instance();
+    ASSERT_NE(settings, nullptr);
+    settings->SetSIPLocalPort(5070);
+    EXPECT_EQ(settings->SaveSettings(path.c_str()), -1);
+    EXPECT_EQ(ReadBytes(victim), "keep me\r\n");
+    EXPECT_EQ(ReadBytes(path), before);
+}
+
 }  // namespace

@@ -23,17 +23,33 @@
 //
 // Links: a file reached through a symbolic link (or a chain of them) is read
 // and replaced where the links lead, in the target's own folder; the links
-// stay links. A dangling link is written through to the path it names.
+// stay links. A dangling link is written through to the path it names. Links
+// are followed once, when a batch (or a read) begins; from then on every step
+// works in that folder on the file's own name and follows no link put there.
+// A link in a sticky folder that everyone may write is followed only when it
+// belongs to this process's effective user or to the folder's owner. A write
+// is refused when the file it would replace is no longer the one it read.
+//
+// Files that cannot be read: a file that exists but is no regular file, may
+// not be read, is larger than kMostBytes, or fails to read (or memory runs
+// out) begins no batch and is never written; FailureReason says why.
 //
 // Threads: the object may be used from several threads; a batch belongs to
 // the thread that began it, and other threads' calls wait until it ends.
 #ifndef COMMONELEMENT_SETTINGFILE_H
 #define COMMONELEMENT_SETTINGFILE_H
 
+#include <cstddef>
 #include <string>
 
 #include "CommonElementExport.h"
 #include "os/CriticalSection.h"
+
+namespace os {
+class FolderFile;
+struct FileIdentity;
+enum class FileReadResult;
+}  // namespace os
 
 class COMMONELEMENT_API CSettingFileImpl {
 public:
@@ -41,6 +57,11 @@ public:
         kRead,  // no lock; writes are refused
         kWrite,
     };
+
+    // A larger file is refused, read and written alike: a settings file holds
+    // a few hundred bytes, and the bound keeps a planted or broken one from
+    // costing the process unbounded memory and time.
+    static constexpr std::size_t kMostBytes = std::size_t(1) << 20;
 
     // The process-wide object, created on first use; null when it cannot be made.
     static CSettingFileImpl* instance();
@@ -62,9 +83,9 @@ public:
     bool GetValue(const std::string& section, const std::string& key, std::string& value);
 
     // Starts a batch on the file named last. False, with no batch begun, when
-    // no file is named, a batch is already in progress or memory runs out. A
-    // file that cannot be read still begins a batch, in which every read and
-    // write fails.
+    // no file is named, a batch is already in progress, memory runs out or
+    // the file exists but cannot be read (see FailureReason). A missing file
+    // begins a batch that reads no keys.
     bool BeginBatch(BatchMode mode);
     // Ends the batch. A write batch with changes replaces the file once. True
     // when the file holds every value stored in the batch; false, with the
@@ -73,6 +94,9 @@ public:
     bool EndBatch();
     // Ends the batch without writing anything.
     void CancelBatch();
+    // Why the last batch could not begin or write, in a few words for a trace
+    // line (never null). Meaningful right after a failed BeginBatch or EndBatch.
+    const char* FailureReason() const;
 
 private:
     struct Batch;
@@ -87,6 +111,8 @@ private:
     bool WriteEdits();
     // Lets the batch go and leaves lock_ as often as BeginBatch entered it.
     void FinishBatch();
+    // Opens the named file (links followed once) and reads it, noting why it failed.
+    os::FileReadResult OpenAndRead(os::FolderFile& file, std::string& bytes, os::FileIdentity& identity);
 
     // Guards fileName_ and batch_ and every read or write of the file; held by
     // a batch's thread from BeginBatch to its end. Taken before the writers'
@@ -94,6 +120,7 @@ private:
     os::CriticalSection lock_;
     std::string fileName_;
     Batch* batch_ = nullptr;
+    const char* failure_ = nullptr;  // a constant text; see FailureReason
 };
 
 // A batch for the life of a scope: Commit() ends it and writes; leaving the

@@ -92,8 +92,11 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
 
     bool ok = true;
     if (exists) {
-        // Best effort: only a privileged writer can give the file back to its owner.
-        if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd, old.st_uid, old.st_gid) != 0) {
+        // Best effort: only a privileged writer can give the file back to its
+        // owner; a member of its group can still give it back to the group.
+        if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+            if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            }
         }
         ok = fchmod(fd, old.st_mode & 0777) == 0;
     }

@@ -8,13 +8,17 @@
 
 namespace os {
 
+FileLock::Result FileLock::AcquireIn(std::intptr_t /*folder*/, const std::string& name, unsigned timeoutMs) {
+    return Acquire(name, timeoutMs);
+}
+
 FileLock::Result FileLock::Acquire(const std::string& lockPath, unsigned timeoutMs) {
     Release();
     OwnerOnlySecurity ownerOnly;
     try {
         if (!ownerOnly.Build()) return Result::kUnavailable;
     } catch (const std::bad_alloc&) {
-        return Result::kUnavailable;
+        return Result::kNoMemory;
     }
     SECURITY_ATTRIBUTES security{};
     security.nLength = sizeof security;
@@ -23,11 +27,26 @@ FileLock::Result FileLock::Acquire(const std::string& lockPath, unsigned timeout
     DWORD pause = 1;
     for (;;) {
         // Deleted by the system when the last handle closes, a crashed
-        // holder's included: the file exists only while someone uses it.
-        HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &security, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        // holder's included: the file exists only while someone uses it. A
+        // link or junction planted under its name is opened itself, not
+        // followed, and refused below, so the delete-on-close can never
+        // remove another file.
+        HANDLE file =
+            CreateFileA(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &security, OPEN_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         bool wait = false;
+        if (file != INVALID_HANDLE_VALUE) {
+            BY_HANDLE_FILE_INFORMATION info{};
+            if (!GetFileInformationByHandle(file, &info) ||
+                (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+                GetFileType(file) != FILE_TYPE_DISK) {
+                // Closing would delete it: the planted entry goes, and only
+                // the entry itself, never what it leads to.
+                CloseHandle(file);
+                return Result::kUnavailable;
+            }
+        }
         if (file == INVALID_HANDLE_VALUE) {
             // Being deleted by its last holder just now, it refuses new opens
             // for a moment; anything else keeps failing.

@@ -94,18 +94,18 @@ bool ReadLink(const std::string& path, std::string& pointsTo) {
 
 }  // namespace
 
-bool ResolveLinkTarget(const std::string& path, std::string& target) {
+LinkResolution ResolveLinkTarget(const std::string& path, std::string& target) {
     try {
         // A file that opens: the system follows every link on the way.
         std::string finalPath;
         DWORD error = 0;
         if (FinalPathOf(path, finalPath, error)) {
             target = finalPath;
-            return true;
+            return LinkResolution::kResolved;
         }
         if (!IsMissing(error)) {
             target = path;  // cannot be opened (sharing, rights): the write itself decides
-            return true;
+            return LinkResolution::kResolved;
         }
         // Missing: a new file, or a link whose target is missing, followed link by link.
         std::string current = path;
@@ -113,13 +113,13 @@ bool ResolveLinkTarget(const std::string& path, std::string& target) {
             std::string next;
             if (!ReadLink(current, next)) {
                 target = current;
-                return true;
+                return LinkResolution::kResolved;
             }
             current = next;
         }
-        return false;
+        return LinkResolution::kFailed;
     } catch (const std::bad_alloc&) {
-        return false;
+        return LinkResolution::kNoMemory;
     }
 }
 

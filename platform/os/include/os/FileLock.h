@@ -22,6 +22,7 @@ public:
         kAcquired,
         kBusy,         // someone else held it for the whole wait
         kUnavailable,  // the lock file cannot be created or opened (missing or read-only folder, a link in its place)
+        kNoMemory,
     };
 
     FileLock() = default;
@@ -29,13 +30,20 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    // Waits at most timeoutMs for the lock on lockPath.
+    // Waits at most timeoutMs for the lock on lockPath. The lock file is never
+    // reached through a link: a link (or, on Windows, any reparse point) or
+    // anything but a regular file in its place gives kUnavailable.
     Result Acquire(const std::string& lockPath, unsigned timeoutMs);
+    // The same for the file called name in an open folder (a descriptor on
+    // POSIX, which the lock duplicates); on Windows folder is not used and
+    // name is the lock file's full path.
+    Result AcquireIn(std::intptr_t folder, const std::string& name, unsigned timeoutMs);
     // Lets go of the lock, if held.
     void Release();
 
 private:
     std::intptr_t handle_ = -1;  // a descriptor or a HANDLE; -1 when nothing is held
+    std::intptr_t folder_ = -1;  // POSIX: the folder's descriptor while a lock is held
     std::string path_;
 };
 

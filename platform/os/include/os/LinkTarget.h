@@ -6,12 +6,23 @@
 
 namespace os {
 
+enum class LinkResolution {
+    kResolved,
+    // A link in a folder that everyone may write but only owners may delete
+    // from (a sticky, world-writable folder such as /tmp), owned neither by
+    // this process's effective user nor by the folder's owner: someone else
+    // may have planted it, so it is not followed (the rule the kernel applies
+    // to such links, applied here whatever the system is configured to do).
+    kForeignLink,
+    kFailed,  // a loop, a chain too long, a link that cannot be read
+    kNoMemory,
+};
+
 // Follows path while it is a symbolic link, through chains, and fills target
 // with the last path reached: a file, a missing name (the target of a
 // dangling link) or path itself when it is no link. Relative links count from
-// the folder of the link. False for a loop, a chain too long or a link that
-// cannot be read; target is then left alone.
-bool ResolveLinkTarget(const std::string& path, std::string& target);
+// the folder of the link. On anything but kResolved target is left alone.
+LinkResolution ResolveLinkTarget(const std::string& path, std::string& target);
 
 }  // namespace os
 

@@ -10,9 +10,16 @@ namespace os {
 
 enum class FileReadResult {
     kRead,
-    kMissing,  // no such file (or folder): nothing was created
-    kFailed,   // it exists but cannot be read (no permission, a folder, an I/O error)
+    kMissing,     // no such file (or folder): nothing was created
+    kFailed,      // it exists but cannot be read: an I/O error or a link in the file's place
+    kDenied,      // no permission to read it
+    kNotRegular,  // a folder, a FIFO, a device
+    kTooLarge,    // larger than the reader accepts
+    kNoMemory,    // no memory for its bytes
 };
+
+// A few words on why a read failed, for a trace line.
+const char* DescribeReadResult(FileReadResult result);
 
 // Reads every byte of a regular file. On anything but kRead, contents is left alone.
 FileReadResult ReadWholeFile(const std::string& path, std::string& contents);
