@@ -157,7 +157,7 @@ TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
 TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
     // Windows gives the thread the 5000 ms grace, then ends it: the call is
     // released only after that.
-    const long kBlockedFor = os::UnloadMayWaitForThreads() ? 5500 : 9000;
+    const long kBlockedFor = (os::CurrentUnloadKind() == os::UnloadKind::Unload) ? 5500 : 9000;
     CSettings::Instance();
     FirstReportBlocker callback;
     callback.blockFirst = true;
@@ -177,7 +177,7 @@ TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
     releaser.join();
     ASSERT_GE(unloadMs, 0);
     EXPECT_TRUE(callback.blocking.load());
-    if (os::UnloadMayWaitForThreads()) {
+    if (os::CurrentUnloadKind() == os::UnloadKind::Unload) {
         EXPECT_GE(releasedAfter.load(), kBlockedFor);
         EXPECT_GE(unloadReturnedAt, releasedAfter.load()) << "the unload returned before OnTimer did";
         EXPECT_TRUE(callback.cameBack.load());
@@ -289,7 +289,7 @@ TEST_P(UnloadReload, TheNextLoadGivesAFreshWorkingObject) {
             // Released 300 ms into the unload on POSIX, which waits for it.
             std::thread([&] {
                 std::this_thread::sleep_for(milliseconds(300));
-                if (os::UnloadMayWaitForThreads()) held.release = true;
+                if (os::CurrentUnloadKind() == os::UnloadKind::Unload) held.release = true;
             }).detach();
         }
         component.Unload();

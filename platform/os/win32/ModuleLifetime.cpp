@@ -15,11 +15,8 @@ UnloadHook::UnloadHook(Handler handler) : handler_(handler) { unloadHandler = ha
 // The handler runs from DllMain instead, ahead of the static destructors.
 UnloadHook::~UnloadHook() {}
 
-// An ending thread takes the loader lock that DllMain holds.
-bool UnloadMayWaitForThreads() { return false; }
-
 // At process exit the handler is not called at all (see DllMain).
-bool UnloadIsProcessExit() { return false; }
+UnloadKind CurrentUnloadKind() { return UnloadKind::UnloadUnderLoaderLock; }
 
 }  // namespace os
 
