@@ -12,6 +12,11 @@ namespace {
 
 // Not locked: see CTimerThread::instance.
 CTimerThread* theTimer = nullptr;
+// Released objects whose thread still runs on its own, from an OnTimer that
+// outlasted the grace or that released the service itself. Kept rather than
+// pinning the component, so that an unload still runs the unload hook, which
+// waits for them as for the singleton. Not locked, like theTimer.
+CTimerThread* letGo = nullptr;
 
 constexpr std::uint32_t kPassSpacingMs = 100;
 constexpr std::uint32_t kStopGraceMs = 5000;
@@ -63,25 +68,53 @@ CTimerThread* CTimerThread::instance() {
 }
 
 void CTimerThread::destroy() {
+    DisposeEnded();
     if (theTimer == nullptr) return;
-    theTimer->Stop(Ending::Release);
-    delete theTimer;
+    CTimerThread* timer = theTimer;
     theTimer = nullptr;
+    timer->Stop(Ending::Release);
+    Dispose(timer);
 }
 
 void CTimerThread::destroyAtUnload() {
-    if (theTimer == nullptr) return;
-    if (theTimer->Stop(EndingAtUnload())) delete theTimer;
+    const Ending ending = EndingAtUnload();
+    if (theTimer != nullptr && theTimer->Stop(ending)) delete theTimer;
     theTimer = nullptr;
+    while (letGo != nullptr) {
+        CTimerThread* timer = letGo;
+        letGo = timer->nextLetGo_;
+        if (timer->Stop(ending)) delete timer;
+    }
+}
+
+void CTimerThread::Dispose(CTimerThread* timer) {
+    if (!timer->IsRunning()) {
+        delete timer;
+        return;
+    }
+    timer->nextLetGo_ = letGo;
+    letGo = timer;
+}
+
+void CTimerThread::DisposeEnded() {
+    CTimerThread** link = &letGo;
+    while (*link != nullptr) {
+        CTimerThread* timer = *link;
+        if (timer->IsRunning()) {
+            link = &timer->nextLetGo_;
+            continue;
+        }
+        *link = timer->nextLetGo_;
+        delete timer;
+    }
 }
 
 CTimerThread::CTimerThread(std::shared_ptr<TimerThreadState> state) : state_(std::move(state)) {}
 
 CTimerThread::~CTimerThread() {
+    // Every stop has retired the table or ended the thread by now; this is for
+    // an object destroyed without one.
     state_->table.Retire(kRetireWaitMs);
-    // Only a thread released from its own OnTimer (or never stopped) still runs
-    // here; the thread base lets it go.
-    if (IsRunning()) os::PinThisModule();
 }
 
 int CTimerThread::StartThread() {
@@ -94,7 +127,10 @@ bool CTimerThread::Stop(Ending how) {
     if (IsCurrentThread()) {
         // From inside OnTimer: the thread can neither wait for nor end itself.
         loop.RequestStop();
-        if (how == Ending::Release) return true;
+        if (how == Ending::Release) {
+            state_->table.Retire(kRetireWaitMs);
+            return true;
+        }
         // An unload cannot pin the library now; the thread calls nothing more.
         state_->table.Retire(0);
         return false;
@@ -102,7 +138,11 @@ bool CTimerThread::Stop(Ending how) {
     switch (how) {
         case Ending::Release:
             loop.RequestStop();
-            if (!WaitForEnd(kStopGraceMs)) LetGo(true);
+            if (WaitForEnd(kStopGraceMs)) break;
+            // Retired first: a thread that comes back from OnTimer calls
+            // nothing more.
+            state_->table.Retire(kRetireWaitMs);
+            if (os::Thread::CanTerminate()) Kill();
             break;
         case Ending::LetGo:
             loop.RequestStop();

@@ -32,7 +32,7 @@ public:
     // allows (see Stop). No callback is called after it returns.
     static void destroyAtUnload();
 
-    // Calls no callback from now on; a thread that still runs is let go.
+    // Calls no callback from now on.
     ~CTimerThread() override;
 
     // 0 when the thread runs (started now or before); -1 when it did not start.
@@ -42,8 +42,9 @@ public:
     // go at once, and one for each row of the exit-and-unload table.
     enum class Ending {
         // Asked to end after its current pass and the sleep after it; waited
-        // for up to 5000 ms, then let go (POSIX, its code kept loaded) or
-        // ended (Windows).
+        // for up to 5000 ms, then retired and ended (Windows) or left to end
+        // by itself (POSIX), the object kept until it has, so that an unload
+        // can still wait for it.
         Release,
         // Let go at once, for a caller that must never wait for the thread.
         LetGo,
@@ -79,12 +80,20 @@ protected:
 private:
     explicit CTimerThread(std::shared_ptr<TimerThreadState> state);
 
+    // Destroys an object whose thread has ended; keeps one whose thread
+    // still runs (see Ending::Release) among the let-go ones.
+    static void Dispose(CTimerThread* timer);
+    // Destroys the let-go objects whose thread has ended since.
+    static void DisposeEnded();
+
     // Retires the table, then ends the thread or lets it go; pins the
     // component when a let-go thread may still run its code and the process
     // goes on.
     void LetGo(bool keepCodeLoaded);
 
     std::shared_ptr<TimerThreadState> state_;
+    // The next let-go object: a list without allocation.
+    CTimerThread* nextLetGo_ = nullptr;
 };
 
 #endif

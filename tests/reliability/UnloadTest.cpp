@@ -101,6 +101,48 @@ TEST(Unload, StopsATimerThreadThatTheHostNeverReleased) {
     EXPECT_EQ(callback.reports.load(), reportsAtUnload) << "reported after the unload returned";
 }
 
+// A host that released the timer service from inside OnTimer (its thread then
+// ends by itself once OnTimer returns) and unloads early later: the unload
+// still destroys the service object it holds, and the next load is fresh.
+TEST(Unload, DestroysTheHeldObjectAfterAReleaseFromInsideOnTimer) {
+    CSettings::Instance();  // the system settings stay loaded with the test
+    struct ReleasingCallback : ReportCounter {
+        IBaseMgrService* service = nullptr;
+        int OnTimer(int total, int id) override {
+            ReportCounter::OnTimer(total, id);
+            if (reports.load() == 1) released = service->ReleaseTimerService() == 0;
+            return 0;
+        }
+        std::atomic<bool> released{false};
+    } callback;
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        service->AddRef();
+        ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(kMarkerPort), 0);
+        callback.service = service;
+        ITimerService* timers = service->GetTimerService();
+        ASSERT_NE(timers, nullptr);
+        ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+        ASSERT_EQ(timers->SetCallback(&callback), 0);
+        const Clock::time_point deadline = Clock::now() + milliseconds(5000);
+        while (!callback.released.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+        ASSERT_TRUE(callback.released.load());
+        component.Unload();
+    }
+    EXPECT_EQ(CSettings::Instance()->GetSystemSIPPort(0), kDefaultSipPort)
+        << "the unload did not destroy the service object held twice";
+    EXPECT_EQ(callback.reports.load(), 1) << "reported after the release";
+
+    LoadedComponent again;
+    IBaseMgrService* service = again.Get();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->GetSettings()->GetSIPLocalPort(), kDefaultSipPort) << "not a fresh object";
+    service->Release();
+    again.Unload();
+}
+
 // Everything a host can hold at once: references, a started user agent (its
 // SIP port bound, the stack's and the pump's threads running) and the timer.
 TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
