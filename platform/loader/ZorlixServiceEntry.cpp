@@ -26,7 +26,7 @@ CreateMsgPumpServiceFn MsgPumpFactory() {
         // This library stays loaded with the one it hands out services from.
         // A host frees it at every stop of its user agent, and loading and
         // unloading it again each time was most of the cost of a start and stop.
-        if (msgPumpLibrary != nullptr) os::PinModuleOf(reinterpret_cast<const void*>(&GetZorlixService));
+        if (msgPumpLibrary != nullptr) os::PinThisModule();
     }
     if (msgPumpLibrary == nullptr) return nullptr;
     return reinterpret_cast<CreateMsgPumpServiceFn>(os::FindExport(msgPumpLibrary, kMsgPumpFactory));

@@ -17,8 +17,6 @@ constexpr int kDone = 0;
 constexpr int kAlreadyInState = 1;
 constexpr int kFailed = -1;
 
-void PinAnchor() {}
-
 class CMsgPumpService final : public IMsgPumpService {
 public:
     CMsgPumpService() = default;
@@ -88,7 +86,7 @@ int CMsgPumpService::StartPump() {
         loop_ = std::make_shared<os::LoopSignal>();
         // The thread may still be on its way out after StopPump has returned,
         // so its code stays loaded for good.
-        os::PinModuleOf(reinterpret_cast<const void*>(&PinAnchor));
+        os::PinThisModule();
         thread_ = std::thread(&CMsgPumpService::ThreadMain, this, loop_);
     } catch (...) {
         loop_.reset();

@@ -40,7 +40,7 @@ bool SipResponder::Start(int port, const std::string& userAgent) noexcept {
         loop_ = std::make_shared<os::LoopSignal>();
         // The thread may still be on its way out after Stop has returned, so
         // its code stays loaded for good.
-        os::PinModuleOf(reinterpret_cast<const void*>(&Seed));
+        os::PinThisModule();
         thread_ = std::thread(&SipResponder::ThreadMain, this, loop_);
         return true;
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "JThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -87,6 +88,14 @@ bool JThread::IsRunning() {
     return control_->running;
 }
 
+bool JThread::WaitForEnd(std::uint32_t milliseconds) {
+    if (control_ == nullptr) return true;
+    std::unique_lock<std::mutex> lock(control_->mutex);
+    Control* control = control_;
+    return control->changed.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                     [control] { return !control->running; });
+}
+
 bool JThread::IsCurrentThread() { return thread_.IsCurrent(); }
 
 int JThread::Kill() {
@@ -109,6 +118,6 @@ int JThread::Kill() {
 
 void JThread::LetGo() {
     // The thread still runs this library's code; it must stay mapped.
-    os::PinModuleOf(reinterpret_cast<const void*>(&JThread::Run));
+    os::PinThisModule();
     thread_.Detach();
 }

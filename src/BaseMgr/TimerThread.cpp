@@ -1,59 +1,53 @@
 #include "TimerThread.h"
 
-#include <chrono>
 #include <new>
 #include <utility>
 
 #include "os/ModuleLifetime.h"
-#include "os/Thread.h"
-
 #include "os/ModulePin.h"
+#include "os/Thread.h"
 #include "os/Tick.h"
 
 namespace {
 
 // Not locked: see CTimerThread::instance.
 CTimerThread* theTimer = nullptr;
+// Released objects whose thread still runs on its own, from an OnTimer that
+// outlasted the grace or that released the service itself. Kept rather than
+// pinning the component, so that an unload still runs the unload hook, which
+// waits for them as for the singleton. Not locked, like theTimer.
+CTimerThread* letGo = nullptr;
 
 constexpr std::uint32_t kPassSpacingMs = 100;
 constexpr std::uint32_t kStopGraceMs = 5000;
 // How long letting go of a thread waits for an OnTimer under way to return.
 constexpr std::uint32_t kRetireWaitMs = 250;
 
-bool StopRequested(TimerThreadState& state) {
-    state.stopMutex.Lock();
-    const bool stop = state.stopRequested;
-    state.stopMutex.Unlock();
-    return stop;
-}
-
-// Where the loop ends. An owner about to end the thread by force has asked
-// it to wait here, in a bare system sleep, holding no lock of ours, the
-// runtime's or the host's.
-int LeaveLoop(TimerThreadState& state) {
-    {
-        std::lock_guard<std::mutex> lock(state.parkMutex);
-        if (!state.parkRequested) return 0;
-        state.parked = true;
-    }
-    state.parkChanged.notify_all();
-    for (;;) os::SleepMs(kPassSpacingMs);
-}
-
 // The thread's loop. It sees only the shared state, never the object, which
 // may be gone while a let-go thread is still in here.
 int RunPasses(TimerThreadState& state) {
-    if (StopRequested(state)) return LeaveLoop(state);
-    for (TimerTable::PassCounter pass = 0;; pass += kPassSpacingMs) {
-        state.table.RunPass(pass);
-        if (state.table.IsRetired()) return LeaveLoop(state);
-        os::SleepMs(kPassSpacingMs);
-        if (StopRequested(state) || state.table.IsRetired()) return LeaveLoop(state);
+    if (!state.loop.Enter()) return 0;
+    if (!state.loop.StopRequested()) {
+        for (TimerTable::PassCounter pass = 0;; pass += kPassSpacingMs) {
+            state.table.RunPass(pass);
+            if (state.table.IsRetired()) break;
+            os::SleepMs(kPassSpacingMs);
+            if (state.loop.StopRequested() || state.table.IsRetired()) break;
+        }
     }
+    // An owner about to end the thread by force has asked it to park here.
+    state.loop.Leave();
+    return 0;
 }
 
-// A let-go thread still runs this component's code: keep it mapped.
-void PinComponent() { os::PinModuleOf(reinterpret_cast<const void*>(&RunPasses)); }
+CTimerThread::Ending EndingAtUnload() {
+    switch (os::CurrentUnloadKind()) {
+        case os::UnloadKind::ProcessExit: return CTimerThread::Ending::ProcessExit;
+        case os::UnloadKind::Unload: return CTimerThread::Ending::Unload;
+        case os::UnloadKind::UnloadUnderLoaderLock: break;
+    }
+    return CTimerThread::Ending::UnloadUnderLoaderLock;
+}
 
 }  // namespace
 
@@ -74,103 +68,111 @@ CTimerThread* CTimerThread::instance() {
 }
 
 void CTimerThread::destroy() {
+    DisposeEnded();
     if (theTimer == nullptr) return;
-    theTimer->StopThread();
-    delete theTimer;
+    CTimerThread* timer = theTimer;
     theTimer = nullptr;
+    timer->Stop(Ending::Release);
+    Dispose(timer);
 }
 
 void CTimerThread::destroyAtUnload() {
-    if (theTimer == nullptr) return;
-    CTimerThread* timer = theTimer;
-    if (timer->IsCurrentThread()) {
-        // Unloaded from inside OnTimer: the thread can neither wait for nor
-        // end itself, and the library cannot be pinned now. It calls nothing
-        // more; the object is left as it is, since destroying it would try.
-        timer->RequestStop();
-        timer->state_->table.Retire(0);
-        theTimer = nullptr;
+    const Ending ending = EndingAtUnload();
+    if (theTimer != nullptr && theTimer->Stop(ending)) delete theTimer;
+    theTimer = nullptr;
+    while (letGo != nullptr) {
+        CTimerThread* timer = letGo;
+        letGo = timer->nextLetGo_;
+        if (timer->Stop(ending)) delete timer;
+    }
+}
+
+void CTimerThread::Dispose(CTimerThread* timer) {
+    if (!timer->IsRunning()) {
+        delete timer;
         return;
     }
-    if (os::UnloadIsProcessExit()) {
-        timer->RequestStop();
-        if (!timer->WaitForThreadEnd(kStopGraceMs)) {
-            timer->state_->table.Retire(kRetireWaitMs);
-            timer->Kill();  // let go; exit unmaps nothing under it
+    timer->nextLetGo_ = letGo;
+    letGo = timer;
+}
+
+void CTimerThread::DisposeEnded() {
+    CTimerThread** link = &letGo;
+    while (*link != nullptr) {
+        CTimerThread* timer = *link;
+        if (timer->IsRunning()) {
+            link = &timer->nextLetGo_;
+            continue;
         }
-    } else if (os::UnloadMayWaitForThreads()) {
-        timer->RequestStop();
-        while (!timer->WaitForThreadEnd(kStopGraceMs)) {
-        }
-    } else {
-        timer->ParkThread(kStopGraceMs);
-        timer->state_->table.Retire(0);
-        timer->Kill();
+        *link = timer->nextLetGo_;
+        delete timer;
     }
-    delete timer;
-    theTimer = nullptr;
 }
 
 CTimerThread::CTimerThread(std::shared_ptr<TimerThreadState> state) : state_(std::move(state)) {}
 
 CTimerThread::~CTimerThread() {
+    // Every stop has retired the table or ended the thread by now; this is for
+    // an object destroyed without one.
     state_->table.Retire(kRetireWaitMs);
-    // Only a thread released from its own OnTimer (or never stopped) still runs
-    // here; the thread base lets it go.
-    if (IsRunning()) PinComponent();
 }
 
 int CTimerThread::StartThread() {
     if (IsRunning()) return 0;
-    if (!state_->stopMutex.initialized) return -1;
-    state_->stopRequested = false;  // no thread runs: no lock needed
     return Start() >= 0 ? 0 : -1;
 }
 
-void CTimerThread::StopThread() {
-    if (!IsRunning()) return;
-    RequestStop();
-    if (IsCurrentThread()) return;
-    if (!WaitForThreadEnd(kStopGraceMs)) AbandonThread();
-}
-
-void CTimerThread::RequestStop() {
-    state_->stopMutex.Lock();
-    state_->stopRequested = true;
-    state_->stopMutex.Unlock();
-}
-
-bool CTimerThread::WaitForThreadEnd(std::uint32_t milliseconds) {
-    const std::uint32_t begin = os::TickCount();
-    while (IsRunning()) {
-        if (os::TickCount() - begin >= milliseconds) return false;
-        os::SleepMs(1);
+bool CTimerThread::Stop(Ending how) {
+    os::LoopSignal& loop = state_->loop;
+    if (IsCurrentThread()) {
+        // From inside OnTimer: the thread can neither wait for nor end itself.
+        loop.RequestStop();
+        if (how == Ending::Release) {
+            state_->table.Retire(kRetireWaitMs);
+            return true;
+        }
+        // An unload cannot pin the library now; the thread calls nothing more.
+        state_->table.Retire(0);
+        return false;
+    }
+    switch (how) {
+        case Ending::Release:
+            loop.RequestStop();
+            if (WaitForEnd(kStopGraceMs)) break;
+            // Retired first: a thread that comes back from OnTimer calls
+            // nothing more.
+            state_->table.Retire(kRetireWaitMs);
+            if (os::Thread::CanTerminate()) Kill();
+            break;
+        case Ending::LetGo:
+            loop.RequestStop();
+            LetGo(true);
+            break;
+        case Ending::ProcessExit:
+            loop.RequestStop();
+            if (!WaitForEnd(kStopGraceMs)) LetGo(false);
+            break;
+        case Ending::Unload:
+            loop.RequestStop();
+            while (!WaitForEnd(kStopGraceMs)) {
+            }
+            break;
+        case Ending::UnloadUnderLoaderLock:
+            // Not waited for to its end: it would need the loader lock.
+            loop.RequestPark();
+            loop.Close(kStopGraceMs);
+            state_->table.Retire(0);
+            Kill();
+            break;
     }
     return true;
 }
 
-void CTimerThread::AbandonThread() {
+void CTimerThread::LetGo(bool keepCodeLoaded) {
     // Retired first: a thread that comes back from OnTimer calls nothing more.
     state_->table.Retire(kRetireWaitMs);
-    // A thread that is let go rather than ended runs on in this code.
-    if (IsRunning() && !os::Thread::CanTerminate()) PinComponent();
+    if (keepCodeLoaded && IsRunning() && !os::Thread::CanTerminate()) os::PinThisModule();
     Kill();
-}
-
-bool CTimerThread::ParkThread(std::uint32_t milliseconds) {
-    {
-        std::lock_guard<std::mutex> lock(state_->parkMutex);
-        state_->parkRequested = true;
-    }
-    RequestStop();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    std::unique_lock<std::mutex> lock(state_->parkMutex);
-    // The thread's end is not signalled here; it is looked at now and then.
-    while (!state_->parked && IsRunning()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        state_->parkChanged.wait_for(lock, std::chrono::milliseconds(kPassSpacingMs / 10));
-    }
-    return true;
 }
 
 int CTimerThread::ThreadBody() {

@@ -39,6 +39,32 @@ TEST(LoopSignal, CloseWaitsForAThreadInsideItsLoopToLeave) {
     thread.join();
 }
 
+// The stop request travels through the signal, and a bounded close gives up
+// on a thread that stays inside, then returns once it has left.
+TEST(LoopSignal, ABoundedCloseReportsWhetherTheThreadLeft) {
+    auto loop = std::make_shared<os::LoopSignal>();
+    std::promise<void> entered;
+    std::atomic<bool> release{false};
+    std::thread thread([loop, &entered, &release] {
+        if (!loop->Enter()) return;
+        entered.set_value();
+        while (!release || !loop->StopRequested()) os::SleepMs(1);
+        loop->Leave();
+    });
+    entered.get_future().wait();
+    EXPECT_FALSE(loop->StopRequested());
+    loop->RequestStop();
+    EXPECT_TRUE(loop->StopRequested());
+    EXPECT_FALSE(loop->Close(50)) << "the thread is still inside";
+    release = true;
+    EXPECT_TRUE(loop->Close(60000));
+    thread.join();
+
+    auto never = std::make_shared<os::LoopSignal>();
+    EXPECT_TRUE(never->Close(0)) << "nothing entered";
+    EXPECT_FALSE(never->Enter());
+}
+
 TEST(LoopSignal, ClosedBeforeTheThreadEntersShutsItOut) {
     auto loop = std::make_shared<os::LoopSignal>();
     loop->Close();  // returns at once: nothing has entered

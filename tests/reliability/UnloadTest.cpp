@@ -101,6 +101,48 @@ TEST(Unload, StopsATimerThreadThatTheHostNeverReleased) {
     EXPECT_EQ(callback.reports.load(), reportsAtUnload) << "reported after the unload returned";
 }
 
+// A host that released the timer service from inside OnTimer (its thread then
+// ends by itself once OnTimer returns) and unloads early later: the unload
+// still destroys the service object it holds, and the next load is fresh.
+TEST(Unload, DestroysTheHeldObjectAfterAReleaseFromInsideOnTimer) {
+    CSettings::Instance();  // the system settings stay loaded with the test
+    struct ReleasingCallback : ReportCounter {
+        IBaseMgrService* service = nullptr;
+        int OnTimer(int total, int id) override {
+            ReportCounter::OnTimer(total, id);
+            if (reports.load() == 1) released = service->ReleaseTimerService() == 0;
+            return 0;
+        }
+        std::atomic<bool> released{false};
+    } callback;
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        service->AddRef();
+        ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(kMarkerPort), 0);
+        callback.service = service;
+        ITimerService* timers = service->GetTimerService();
+        ASSERT_NE(timers, nullptr);
+        ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+        ASSERT_EQ(timers->SetCallback(&callback), 0);
+        const Clock::time_point deadline = Clock::now() + milliseconds(5000);
+        while (!callback.released.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+        ASSERT_TRUE(callback.released.load());
+        component.Unload();
+    }
+    EXPECT_EQ(CSettings::Instance()->GetSystemSIPPort(0), kDefaultSipPort)
+        << "the unload did not destroy the service object held twice";
+    EXPECT_EQ(callback.reports.load(), 1) << "reported after the release";
+
+    LoadedComponent again;
+    IBaseMgrService* service = again.Get();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->GetSettings()->GetSIPLocalPort(), kDefaultSipPort) << "not a fresh object";
+    service->Release();
+    again.Unload();
+}
+
 // Everything a host can hold at once: references, a started user agent (its
 // SIP port bound, the stack's and the pump's threads running) and the timer.
 TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
@@ -157,7 +199,7 @@ TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
 TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
     // Windows gives the thread the 5000 ms grace, then ends it: the call is
     // released only after that.
-    const long kBlockedFor = os::UnloadMayWaitForThreads() ? 5500 : 9000;
+    const long kBlockedFor = (os::CurrentUnloadKind() == os::UnloadKind::Unload) ? 5500 : 9000;
     CSettings::Instance();
     FirstReportBlocker callback;
     callback.blockFirst = true;
@@ -177,7 +219,7 @@ TEST(Unload, ATimerThreadBlockedInOnTimerNeverRunsIntoUnmappedCode) {
     releaser.join();
     ASSERT_GE(unloadMs, 0);
     EXPECT_TRUE(callback.blocking.load());
-    if (os::UnloadMayWaitForThreads()) {
+    if (os::CurrentUnloadKind() == os::UnloadKind::Unload) {
         EXPECT_GE(releasedAfter.load(), kBlockedFor);
         EXPECT_GE(unloadReturnedAt, releasedAfter.load()) << "the unload returned before OnTimer did";
         EXPECT_TRUE(callback.cameBack.load());
@@ -289,7 +331,7 @@ TEST_P(UnloadReload, TheNextLoadGivesAFreshWorkingObject) {
             // Released 300 ms into the unload on POSIX, which waits for it.
             std::thread([&] {
                 std::this_thread::sleep_for(milliseconds(300));
-                if (os::UnloadMayWaitForThreads()) held.release = true;
+                if (os::CurrentUnloadKind() == os::UnloadKind::Unload) held.release = true;
             }).detach();
         }
         component.Unload();

@@ -94,7 +94,7 @@ TEST_F(TimerKillTest, AnOnTimerThatSpinsIsEndedAfterTheGrace) {
         [&] { stopSpinning = true; });
 }
 
-// StopThread's steps without its wait, for a caller that must never wait
+// The stop without its wait, for a caller that must never wait
 // (the library being unloaded): the thread is let go at once, calls nothing
 // more, and destroying the object waits for nothing.
 TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
@@ -120,8 +120,7 @@ TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
     ASSERT_TRUE(WaitFor([&] { return blocking.load(); }, milliseconds(5000)));
 
     const Clock::time_point begin = Clock::now();
-    timer->RequestStop();
-    timer->AbandonThread();
+    timer->Stop(CTimerThread::Ending::LetGo);
     EXPECT_FALSE(timer->IsRunning());
     CTimerThread::destroy();
     EXPECT_LT(Since(begin), milliseconds(1000));

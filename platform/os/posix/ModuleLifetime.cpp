@@ -50,12 +50,10 @@ UnloadHook::UnloadHook(Handler handler) : handler_(handler) {
 
 UnloadHook::~UnloadHook() {}
 
-// dlclose and exit hold no lock that an ending thread needs.
-bool UnloadMayWaitForThreads() { return true; }
-
-bool UnloadIsProcessExit() {
+UnloadKind CurrentUnloadKind() {
     int posted = 0;
-    return exitMarker != nullptr && sem_getvalue(exitMarker, &posted) == 0 && posted > 0;
+    const bool exiting = exitMarker != nullptr && sem_getvalue(exitMarker, &posted) == 0 && posted > 0;
+    return exiting ? UnloadKind::ProcessExit : UnloadKind::Unload;
 }
 
 }  // namespace os

@@ -1,9 +1,8 @@
-// The library's entry point. The linker takes it for every library that links
-// the OS layer (the runtime's default comes later in the link); with no hook
-// created it only reports success, as the default does.
+// The unload hook on Windows: its handler is run by the component's entry
+// point (DllMain.cpp), which only the component links.
 #include "os/ModuleLifetime.h"
 
-#include <windows.h>
+#include "UnloadHandler.h"
 
 namespace os {
 namespace {
@@ -15,24 +14,13 @@ UnloadHook::UnloadHook(Handler handler) : handler_(handler) { unloadHandler = ha
 // The handler runs from DllMain instead, ahead of the static destructors.
 UnloadHook::~UnloadHook() {}
 
-// An ending thread takes the loader lock that DllMain holds.
-bool UnloadMayWaitForThreads() { return false; }
+void RunUnloadHandler() {
+    const UnloadHook::Handler handler = unloadHandler;
+    unloadHandler = nullptr;
+    if (handler != nullptr) handler();
+}
 
 // At process exit the handler is not called at all (see DllMain).
-bool UnloadIsProcessExit() { return false; }
+UnloadKind CurrentUnloadKind() { return UnloadKind::UnloadUnderLoaderLock; }
 
 }  // namespace os
-
-// Nothing to do on load or for threads. On DLL_PROCESS_DETACH from FreeLibrary
-// (reserved null) the handler runs, under the loader lock: it must not wait for
-// a thread to end, as that thread needs the same lock to end. When the process
-// is terminating (reserved not null) the other threads are already gone and
-// the loader lock forbids FreeLibrary and WSACleanup: nothing is torn down.
-extern "C" BOOL WINAPI DllMain(HINSTANCE /*instance*/, DWORD reason, LPVOID reserved) {
-    if (reason == DLL_PROCESS_DETACH && reserved == nullptr && os::unloadHandler != nullptr) {
-        const os::UnloadHook::Handler handler = os::unloadHandler;
-        os::unloadHandler = nullptr;
-        handler();
-    }
-    return TRUE;
-}

@@ -6,6 +6,8 @@
 #ifndef ZORLIXTHREAD_JTHREAD_H
 #define ZORLIXTHREAD_JTHREAD_H
 
+#include <cstdint>
+
 #include "ThreadExport.h"
 #include "os/Thread.h"
 
@@ -26,6 +28,10 @@ public:
 
     // True from a successful Start until ThreadBody has returned or Kill.
     bool IsRunning();
+
+    // Waits up to milliseconds for ThreadBody to return; true once it has, or
+    // when no thread runs. Never from the running thread itself.
+    bool WaitForEnd(std::uint32_t milliseconds);
 
     // True when asked from inside ThreadBody, on the running thread.
     bool IsCurrentThread();

@@ -29,14 +29,20 @@ private:
     Handler handler_;
 };
 
-// Whether the handler may wait for a thread to end: true on POSIX, false on
-// Windows, where it runs under the loader lock.
-bool UnloadMayWaitForThreads();
-
-// Asked from the handler: true when it runs because the process is exiting
-// (POSIX only: nothing is unmapped then, so a thread may be let go), false
-// when the library is being unloaded (its code is unmapped right after).
-bool UnloadIsProcessExit();
+// The world the handler runs in, as asked from the handler.
+enum class UnloadKind {
+    // POSIX process exit: nothing is unmapped until the process is gone, so a
+    // thread may be let go.
+    ProcessExit,
+    // POSIX dlclose: the code is unmapped as soon as the handler returns; a
+    // thread may be waited for.
+    Unload,
+    // Windows FreeLibrary: the code is unmapped next, and the handler holds
+    // the loader lock that an ending thread needs.
+    UnloadUnderLoaderLock,
+};
+// (At process exit on Windows the handler is not called.)
+UnloadKind CurrentUnloadKind();
 
 }  // namespace os
 

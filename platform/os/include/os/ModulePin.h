@@ -13,6 +13,15 @@ namespace os {
 // never unloaded anyway).
 bool PinModuleOf(const void* address);
 
+namespace {
+// Pins the module whose code makes this call: each module that includes this
+// header has its own copy, and its own anchor.
+inline bool PinThisModule() {
+    static const char anchor = 0;
+    return PinModuleOf(&anchor);
+}
+}  // namespace
+
 }  // namespace os
 
 #endif
