@@ -87,6 +87,19 @@ struct FreshComponent {
     IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
 };
 
+// Sweep with the component loaded afresh for each step, its service object
+// and settings at hand; a step without them fails and ends the sweep.
+std::size_t SweepFresh(const char* operation, const std::function<bool(std::size_t, FreshComponent&)>& step) {
+    return Sweep(operation, [&](std::size_t n) {
+        FreshComponent fresh;
+        if (fresh.settings == nullptr) {
+            ADD_FAILURE() << "no settings";
+            return false;
+        }
+        return step(n, fresh);
+    });
+}
+
 class AllocationSweep : public ::testing::Test {
 protected:
     TemporaryFolder folder_{"basemgr-sweep"};
@@ -272,15 +285,10 @@ TEST_F(AllocationSweep, SaveSettings) {
     const char* const keys[] = {"Language", "SIPLocalPort", "RTPLocalPortBase", "EnableEncrypt", "EnableIPv6"};
     const char* const oldValues[] = {"chinese", "5999", "12000", "1", "0"};
     const char* const newValues[] = {"english", "6111", "14000", "0", "3"};
-    Sweep("SaveSettings", [&](std::size_t n) {
+    SweepFresh("SaveSettings", [&](std::size_t n, FreshComponent& fresh) {
         WriteBytes(path_, old);
-        FreshComponent fresh;
         IBaseMgrService* const service = fresh.service;
         IBaseMgrSettings* const settings = fresh.settings;
-        if (settings == nullptr) {
-            ADD_FAILURE() << "no settings";
-            return false;
-        }
         settings->SetSIPLocalPort(6111);
         settings->SetRTPLocalPortBase(14000);
         settings->SetEnableIPv6(3);
@@ -318,14 +326,9 @@ TEST_F(AllocationSweep, LoadSettings) {
     WriteBytes(path_,
                "[BaseMgrSetting]\nLanguage=chinese\nSIPLocalPort=6222\nRTPLocalPortBase=15000\n"
                "EnableEncrypt=1\nEnableIPv6=4\n");
-    Sweep("LoadSettings", [&](std::size_t n) {
-        FreshComponent fresh;
+    SweepFresh("LoadSettings", [&](std::size_t n, FreshComponent& fresh) {
         IBaseMgrService* const service = fresh.service;
         IBaseMgrSettings* const settings = fresh.settings;
-        if (settings == nullptr) {
-            ADD_FAILURE() << "no settings";
-            return false;
-        }
         settings->SetEnableIPv6(9);
         TraceRecorder traces;
         const auto [result, failed] = FailingAllocation(n, [&] { return settings->LoadSettings(path_.c_str()); });
@@ -359,14 +362,9 @@ TEST_F(AllocationSweep, LoadSettings) {
 // Always -1 (encryption is refused) with one trace line, unless the failing
 // allocation was the trace line's own; the first three defaults are applied.
 TEST_F(AllocationSweep, ResetSettings) {
-    Sweep("ResetSettings", [&](std::size_t n) {
-        FreshComponent fresh;
+    SweepFresh("ResetSettings", [&](std::size_t n, FreshComponent& fresh) {
         IBaseMgrService* const service = fresh.service;
         IBaseMgrSettings* const settings = fresh.settings;
-        if (settings == nullptr) {
-            ADD_FAILURE() << "no settings";
-            return false;
-        }
         settings->SetSIPLocalPort(7000);
         settings->SetRTPLocalPortBase(17000);
         TraceRecorder traces;
@@ -400,14 +398,9 @@ TEST_F(AllocationSweep, StartUA) {
     const int threads = Threads();
     const int descriptors = OpenFileDescriptors();
     int failedStarts = 0;
-    Sweep("StartUA", [&](std::size_t n) {
-        FreshComponent fresh;
+    SweepFresh("StartUA", [&](std::size_t n, FreshComponent& fresh) {
         IBaseMgrService* const service = fresh.service;
         IBaseMgrSettings* const settings = fresh.settings;
-        if (settings == nullptr) {
-            ADD_FAILURE() << "no settings";
-            return false;
-        }
         settings->SetSIPLocalPort(basePort);
         TraceRecorder traces;
         const auto [result, failed] = FailingAllocation(n, [&] { return service->StartUA(); });
