@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows
-build=build-win
+build="build-win"
 cmake --preset windows-x86_64 "$@" >/dev/null
 cmake --build --preset windows-x86_64 -j"$(nproc)"
 
