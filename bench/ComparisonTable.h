@@ -87,6 +87,20 @@ private:
     std::map<std::string, std::map<std::string, std::vector<double>>> counters_;
 };
 
+// Runs the two sides of a row's pair, first first on even iterations and
+// second first on odd ones: on a shared disk or cache the side that runs
+// first pays for what is pending, so neither side may always be first.
+template <typename First, typename Second>
+void InAlternatingOrder(long long iteration, First&& first, Second&& second) {
+    if (iteration % 2 == 0) {
+        first();
+        second();
+    } else {
+        second();
+        first();
+    }
+}
+
 // Benchmarks of nanoseconds that the table compares, registered in rounds:
 // one run of 0.1 s of each per round, so that a change in the machine's load
 // meets them alike. The median of a benchmark's rounds stands in the table.

@@ -76,22 +76,26 @@ std::string SavedFile() {
     return bytes;
 }
 
-// Each iteration times our operation, then the reference right after it, so
-// both meet the same state of a shared disk; the figures are their medians.
+// Each iteration times our operation and the reference right beside it, so
+// both meet the same state of a shared disk, each first in every other
+// iteration; the figures are their medians.
 template <typename Prepare, typename Ours, typename Reference>
 void Paired(benchmark::State& state, Prepare prepare, Ours ours, Reference reference) {
     using Clock = std::chrono::steady_clock;
+    const auto timed = [](auto& operation) {
+        const Clock::time_point start = Clock::now();
+        operation();
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    };
     std::vector<double> oursNs;
     std::vector<double> referenceNs;
+    long long iteration = 0;
     for (auto _ : state) {
         prepare();
-        const Clock::time_point start = Clock::now();
-        ours();
-        const Clock::time_point middle = Clock::now();
-        reference();
-        const Clock::time_point end = Clock::now();
-        const double oursTook = std::chrono::duration<double, std::nano>(middle - start).count();
-        const double referenceTook = std::chrono::duration<double, std::nano>(end - middle).count();
+        double oursTook = 0;
+        double referenceTook = 0;
+        InAlternatingOrder(
+            iteration++, [&] { oursTook = timed(ours); }, [&] { referenceTook = timed(reference); });
         oursNs.push_back(oursTook);
         referenceNs.push_back(referenceTook);
         state.SetIterationTime((oursTook + referenceTook) / 1e9);

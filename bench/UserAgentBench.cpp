@@ -3,8 +3,8 @@
 // search alone against the cycle it is part of; and the cycle against its
 // bare work (the same sockets bound, two threads started and joined), also
 // when the stop meets both threads inside their loops. Each iteration times
-// all five in turn, so they meet the same state of the
-// machine; the figures are medians.
+// all five in turn, so they meet the same state of the machine, each side of
+// a pair first in every other iteration; the figures are medians.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -140,6 +140,9 @@ void StartStopCycle(benchmark::State& state) {
     std::vector<double> freeNs;
     std::vector<double> bareNs;
     std::vector<double> settledNs;
+    // The pairs of the table (taken against free, settled against bare) run
+    // in alternating order: each side is first in every other iteration.
+    long long iteration = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int port = 0;
@@ -149,18 +152,23 @@ void StartStopCycle(benchmark::State& state) {
             state.SkipWithError("the search did not find the first free port after the taken ones");
             break;
         }
-        const double withTaken = cycle(first);
-        const double withFree = cycle(first + kFreeBaseOffset);
+        double withTaken = 0;
+        double withFree = 0;
+        InAlternatingOrder(
+            iteration, [&] { withTaken = cycle(first); }, [&] { withFree = cycle(first + kFreeBaseOffset); });
         if (withTaken < 0 || withFree < 0) {
             state.SkipWithError("StartUA failed (the media ports from 10500 may be taken)");
             break;
         }
-        const double settled = settledCycle(first + kFreeBaseOffset);
+        double settled = 0;
+        double bare = 0;
+        InAlternatingOrder(
+            iteration++, [&] { settled = settledCycle(first + kFreeBaseOffset); },
+            [&] { bare = BareCycle(first + kFreeBaseOffset, firstMediaPort, secondMediaPort); });
         if (settled < 0) {
             state.SkipWithError("StartUA failed (the media ports from 10500 may be taken)");
             break;
         }
-        const double bare = BareCycle(first + kFreeBaseOffset, firstMediaPort, secondMediaPort);
         searchNs.push_back(search);
         takenNs.push_back(withTaken);
         freeNs.push_back(withFree);

@@ -8,8 +8,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh build bench
 
 build=build-bench
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBASEMGR_BENCH=ON -DBASEMGR_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j2 >/dev/null
 
 echo "Running the benchmark suite (under three minutes); Google Benchmark's own"
 echo "output goes to $build/bench-output.txt."

@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh build abi
 build=${BUILD_DIR:-build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --preset linux -B "$build" >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target BaseMgrService >/dev/null
 python3 tests/abi/abicheck.py check --component "$build/bin/libBaseMgrService.so"

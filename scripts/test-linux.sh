@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Linux suite and runs it through CTest.
+# Builds the Linux suite (CMakePresets.json: linux, in build/) and runs it
+# through CTest. Arguments go to the configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build test fuzz
-build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
-(cd "$build" && ctest -j"$(nproc)" --output-on-failure --timeout 300)
+cmake --preset linux "$@" >/dev/null
+cmake --build --preset linux -j"$(nproc)"
+ctest --preset linux -j"$(nproc)"

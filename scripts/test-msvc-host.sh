@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh windows msvc
 build=${BUILD_DIR:-build-win}
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --preset windows-x86_64 -B "$build" >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" --target BaseMgrService
 out="$build/msvc-host"

@@ -31,12 +31,11 @@ fail() {
 
 # The same build folders as the Linux and Windows stages, so nothing is built twice.
 step "build: Linux, Windows x86_64, Windows i686"
-cmake -S . -B "$linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset linux -B "$linux" >/dev/null
 cmake --build "$linux" -j"$jobs"
-cmake -S . -B "$win64" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset windows-x86_64 -B "$win64" >/dev/null
 cmake --build "$win64" -j"$jobs"
-cmake -S . -B "$win32" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBASEMGR_WERROR=ON >/dev/null
+cmake --preset windows-i686 -B "$win32" >/dev/null
 cmake --build "$win32" -j"$jobs"
 
 step "packages"

@@ -19,6 +19,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "AllocationFailure.h"
 #include "FileBytes.h"
@@ -63,6 +64,42 @@ std::string Value(const IniDocument& document, const char* key) {
     return document.Find("BaseMgrSetting", key, value) ? value : std::string("(missing)");
 }
 
+// What one step's operation returned, and how many allocations failed in it.
+template <typename Result>
+struct Attempt {
+    Result result;
+    std::size_t failed;
+};
+
+// Runs operation with the n-th allocation from now armed to fail.
+template <typename Operation>
+Attempt<std::invoke_result_t<Operation>> FailingAllocation(std::size_t n, const Operation& operation) {
+    AllocationFailureGuard fail(n);
+    auto result = operation();
+    return {result, FailedAllocations()};
+}
+
+// The component loaded afresh for one step, its service object and settings
+// (null when either could not be had: the step fails).
+struct FreshComponent {
+    LoadedComponent component;
+    IBaseMgrService* service = component.Get();
+    IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
+};
+
+// Sweep with the component loaded afresh for each step, its service object
+// and settings at hand; a step without them fails and ends the sweep.
+std::size_t SweepFresh(const char* operation, const std::function<bool(std::size_t, FreshComponent&)>& step) {
+    return Sweep(operation, [&](std::size_t n) {
+        FreshComponent fresh;
+        if (fresh.settings == nullptr) {
+            ADD_FAILURE() << "no settings";
+            return false;
+        }
+        return step(n, fresh);
+    });
+}
+
 class AllocationSweep : public ::testing::Test {
 protected:
     TemporaryFolder folder_{"basemgr-sweep"};
@@ -75,14 +112,9 @@ TEST_F(AllocationSweep, GetBaseMgrService) {
         LoadedComponent component;
         EXPECT_TRUE(component.Loaded());
         TraceRecorder traces;
-        IBaseMgrService* service = nullptr;
-        std::size_t failed = 0;
-        {
-            AllocationFailureGuard fail(n);
-            service = component.Get();
-            failed = FailedAllocations();
-        }
-        if (failed == 0) {
+        const auto attempt = FailingAllocation(n, [&] { return component.Get(); });
+        IBaseMgrService* service = attempt.result;
+        if (attempt.failed == 0) {
             EXPECT_NE(service, nullptr);
             if (service != nullptr) {
                 EXPECT_NE(service->GetSettings(), nullptr);
@@ -184,13 +216,8 @@ TEST_F(AllocationSweep, GetTimerService) {
             ADD_FAILURE() << "no service";
             return false;
         }
-        ITimerService* timers = nullptr;
-        std::size_t failed = 0;
-        {
-            AllocationFailureGuard fail(n);
-            timers = service->GetTimerService();
-            failed = FailedAllocations();
-        }
+        const auto [handedOut, failed] = FailingAllocation(n, [&] { return service->GetTimerService(); });
+        ITimerService* timers = handedOut;
         ReportCounter counter;
         if (timers != nullptr) {
             EXPECT_EQ(timers->AddTimer(0, 100), 1) << "the table works";
@@ -232,13 +259,7 @@ TEST_F(AllocationSweep, AddTimer) {
         }
         EXPECT_EQ(timers->AddTimer(0, 100), 1);
         EXPECT_EQ(timers->AddTimer(0, 100), 2);
-        int id = 0;
-        std::size_t failed = 0;
-        {
-            AllocationFailureGuard fail(n);
-            id = timers->AddTimer(0, 100);
-            failed = FailedAllocations();
-        }
+        const auto [id, failed] = FailingAllocation(n, [&] { return timers->AddTimer(0, 100); });
         if (failed == 0) {
             EXPECT_EQ(id, 3);
         } else {
@@ -264,26 +285,15 @@ TEST_F(AllocationSweep, SaveSettings) {
     const char* const keys[] = {"Language", "SIPLocalPort", "RTPLocalPortBase", "EnableEncrypt", "EnableIPv6"};
     const char* const oldValues[] = {"chinese", "5999", "12000", "1", "0"};
     const char* const newValues[] = {"english", "6111", "14000", "0", "3"};
-    Sweep("SaveSettings", [&](std::size_t n) {
+    SweepFresh("SaveSettings", [&](std::size_t n, FreshComponent& fresh) {
         WriteBytes(path_, old);
-        LoadedComponent component;
-        IBaseMgrService* service = component.Get();
-        IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
-        if (settings == nullptr) {
-            ADD_FAILURE() << "no settings";
-            return false;
-        }
+        IBaseMgrService* const service = fresh.service;
+        IBaseMgrSettings* const settings = fresh.settings;
         settings->SetSIPLocalPort(6111);
         settings->SetRTPLocalPortBase(14000);
         settings->SetEnableIPv6(3);
         TraceRecorder traces;
-        int result = 0;
-        std::size_t failed = 0;
-        {
-            AllocationFailureGuard fail(n);
-            result = settings->SaveSettings(path_.c_str());
-            failed = FailedAllocations();
-        }
+        const auto [result, failed] = FailingAllocation(n, [&] { return settings->SaveSettings(path_.c_str()); });
         const IniDocument document(ReadBytes(path_));
         std::string kept;
         EXPECT_TRUE(document.Find("Other", "keep", kept) && kept == "me");
@@ -319,23 +329,12 @@ TEST_F(AllocationSweep, LoadSettings) {
     WriteBytes(path_,
                "[BaseMgrSetting]\nLanguage=chinese\nSIPLocalPort=6222\nRTPLocalPortBase=15000\n"
                "EnableEncrypt=1\nEnableIPv6=4\n");
-    Sweep("LoadSettings", [&](std::size_t n) {
-        LoadedComponent component;
-        IBaseMgrService* service = component.Get();
-        IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
-        if (settings == nullptr) {
-            ADD_FAILURE() << "no settings";
-            return false;
-        }
+    SweepFresh("LoadSettings", [&](std::size_t n, FreshComponent& fresh) {
+        IBaseMgrService* const service = fresh.service;
+        IBaseMgrSettings* const settings = fresh.settings;
         settings->SetEnableIPv6(9);
         TraceRecorder traces;
-        int result = 0;
-        std::size_t failed = 0;
-        {
-            AllocationFailureGuard fail(n);
-            result = settings->LoadSettings(path_.c_str());
-            failed = FailedAllocations();
-        }
+        const auto [result, failed] = FailingAllocation(n, [&] { return settings->LoadSettings(path_.c_str()); });
         const int language = settings->GetLanguage();
         const int sip = settings->GetSIPLocalPort();
         const int rtp = settings->GetRTPLocalPortBase();
@@ -376,24 +375,13 @@ TEST_F(AllocationSweep, LoadSettings) {
 // Always -1 (encryption is refused) with one trace line, unless the failing
 // allocation was the trace line's own; the first three defaults are applied.
 TEST_F(AllocationSweep, ResetSettings) {
-    Sweep("ResetSettings", [&](std::size_t n) {
-        LoadedComponent component;
-        IBaseMgrService* service = component.Get();
-        IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
-        if (settings == nullptr) {
-            ADD_FAILURE() << "no settings";
-            return false;
-        }
+    SweepFresh("ResetSettings", [&](std::size_t n, FreshComponent& fresh) {
+        IBaseMgrService* const service = fresh.service;
+        IBaseMgrSettings* const settings = fresh.settings;
         settings->SetSIPLocalPort(7000);
         settings->SetRTPLocalPortBase(17000);
         TraceRecorder traces;
-        int result = 0;
-        std::size_t failed = 0;
-        {
-            AllocationFailureGuard fail(n);
-            result = settings->ResetSettings();
-            failed = FailedAllocations();
-        }
+        const auto [result, failed] = FailingAllocation(n, [&] { return settings->ResetSettings(); });
         EXPECT_EQ(result, -1);
         EXPECT_EQ(settings->GetLanguage(), 0);
         EXPECT_EQ(settings->GetSIPLocalPort(), 5060);
@@ -423,23 +411,12 @@ TEST_F(AllocationSweep, StartUA) {
     const int threads = Threads();
     const int descriptors = OpenFileDescriptors();
     int failedStarts = 0;
-    Sweep("StartUA", [&](std::size_t n) {
-        LoadedComponent component;
-        IBaseMgrService* service = component.Get();
-        IBaseMgrSettings* settings = service != nullptr ? service->GetSettings() : nullptr;
-        if (settings == nullptr) {
-            ADD_FAILURE() << "no settings";
-            return false;
-        }
+    SweepFresh("StartUA", [&](std::size_t n, FreshComponent& fresh) {
+        IBaseMgrService* const service = fresh.service;
+        IBaseMgrSettings* const settings = fresh.settings;
         settings->SetSIPLocalPort(basePort);
         TraceRecorder traces;
-        int result = 0;
-        std::size_t failed = 0;
-        {
-            AllocationFailureGuard fail(n);
-            result = service->StartUA();
-            failed = FailedAllocations();
-        }
+        const auto [result, failed] = FailingAllocation(n, [&] { return service->StartUA(); });
         if (failed == 0) {
             EXPECT_EQ(result, 0);
         }
@@ -461,7 +438,7 @@ TEST_F(AllocationSweep, StartUA) {
         EXPECT_EQ(service->StopUA(), 0);
         EXPECT_EQ(sipx_get_sip_port(), -1);
         service->Release();
-        component.Unload();
+        fresh.component.Unload();
         EXPECT_TRUE(CountsSettleAt(descriptors, threads, milliseconds(2000))) << "left behind by a stop";
         return failed != 0;
     });

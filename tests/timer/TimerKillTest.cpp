@@ -27,34 +27,27 @@ protected:
         IBaseMgrService* service = GetBaseMgrService();
         ITimerService* timers = service->GetTimerService();
         ASSERT_NE(timers, nullptr);
-        const int blocker = timers->AddTimer(0, 100);
-        const int behind = timers->AddTimer(0, 100);  // would be next in the same pass
-        ASSERT_EQ(timers->StartTimer(blocker), 0);
-        ASSERT_EQ(timers->StartTimer(behind), 0);
+        // behind would be next in the same pass.
+        const auto [blocker, behind] = StartTwoTimers(timers);
+        ASSERT_GT(behind, 0);
 
-        std::atomic<bool> blocking{false};
-        std::atomic<bool> cameBack{false};
         TimerRecorder recorder;
-        recorder.action = [&](int id) {
-            if (id != blocker || recorder.CountOf(blocker) != 1) return;
-            blocking = true;
-            block();
-            cameBack = true;
-        };
+        FirstCall call;
+        RunInFirstCall(recorder, blocker, call, block);
         ASSERT_EQ(timers->SetCallback(&recorder), 0);
-        ASSERT_TRUE(WaitFor([&] { return blocking.load(); }, milliseconds(5000)));
+        ASSERT_TRUE(WaitFor([&] { return call.entered.load(); }, milliseconds(5000)));
 
         const Clock::time_point begin = Clock::now();
         EXPECT_EQ(service->ReleaseTimerService(), 0);
         EXPECT_GE(Since(begin), milliseconds(4900)) << "the grace period was not waited";
-        EXPECT_FALSE(cameBack) << "the blocked call was waited for, not killed";
+        EXPECT_FALSE(call.left) << "the blocked call was waited for, not killed";
         const std::size_t reportsAtRelease = recorder.Reports().size();
         EXPECT_EQ(reportsAtRelease, 1u);
 
         // POSIX lets the thread go, so the call comes back now; Windows
         // terminated it, so it never does. Either way nothing more is called.
         unblock();
-        WaitFor([&] { return cameBack.load(); }, milliseconds(10000));
+        WaitFor([&] { return call.left.load(); }, milliseconds(10000));
         std::this_thread::sleep_for(milliseconds(300));
         EXPECT_EQ(recorder.Reports().size(), reportsAtRelease);
         EXPECT_EQ(recorder.CountOf(behind), 0);
@@ -100,24 +93,19 @@ TEST_F(TimerKillTest, AnOnTimerThatSpinsIsEndedAfterTheGrace) {
 TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
     CTimerThread* timer = CTimerThread::instance();
     ASSERT_NE(timer, nullptr);
-    const int blocker = timer->AddTimer(0, 100);
-    const int behind = timer->AddTimer(0, 100);
-    ASSERT_EQ(timer->StartTimer(blocker), 0);
-    ASSERT_EQ(timer->StartTimer(behind), 0);
+    const auto [blocker, behind] = StartTwoTimers(timer);
+    ASSERT_GT(behind, 0);
 
-    std::atomic<bool> blocking{false};
     std::atomic<bool> goOn{false};
-    std::atomic<bool> cameBack{false};
     TimerRecorder recorder;
-    recorder.action = [&](int) {
-        blocking = true;
+    FirstCall call;
+    RunInFirstCall(recorder, blocker, call, [&] {
         // A bare system sleep: Windows terminates the thread here, and it must
         // not hold a lock of the C++ runtime then (as its sleep_for may).
         for (int waited = 0; !goOn.load() && waited < 20000; ++waited) os::SleepMs(1);
-        cameBack = true;
-    };
+    });
     ASSERT_EQ(timer->SetCallback(&recorder), 0);
-    ASSERT_TRUE(WaitFor([&] { return blocking.load(); }, milliseconds(5000)));
+    ASSERT_TRUE(WaitFor([&] { return call.entered.load(); }, milliseconds(5000)));
 
     const Clock::time_point begin = Clock::now();
     timer->Stop(CTimerThread::Ending::LetGo);
@@ -126,7 +114,7 @@ TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
     EXPECT_LT(Since(begin), milliseconds(1000));
 
     goOn = true;
-    WaitFor([&] { return cameBack.load(); }, milliseconds(10000));
+    WaitFor([&] { return call.left.load(); }, milliseconds(10000));
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(recorder.CountOf(blocker), 1);
     EXPECT_EQ(recorder.CountOf(behind), 0);

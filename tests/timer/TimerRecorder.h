@@ -8,6 +8,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ITimerCallback.h"
@@ -54,6 +55,38 @@ private:
     std::mutex mutex_;
     std::vector<TimedReport> reports_;
 };
+
+// Two 100 ms timers added and started on timers (the service or the thread
+// object): the first is reported before the second in every pass. Both ids
+// are -1 when either could not be added or started.
+struct TwoTimers {
+    int first = -1;
+    int second = -1;
+};
+
+template <typename Timers>
+TwoTimers StartTwoTimers(Timers* timers) {
+    const TwoTimers two{timers->AddTimer(0, 100), timers->AddTimer(0, 100)};
+    if (timers->StartTimer(two.first) != 0 || timers->StartTimer(two.second) != 0) return {};
+    return two;
+}
+
+// The first OnTimer call for one timer, for the tests that stop the thread
+// while it is under way: entered once it began, left once `during` returned.
+struct FirstCall {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> left{false};
+};
+
+// Sets recorder's action: the first report of id runs during, inside OnTimer.
+inline void RunInFirstCall(TimerRecorder& recorder, int id, FirstCall& call, std::function<void()> during) {
+    recorder.action = [&recorder, id, &call, during = std::move(during)](int reported) {
+        if (reported != id || recorder.CountOf(id) != 1) return;
+        call.entered = true;
+        during();
+        call.left = true;
+    };
+}
 
 // Polls until condition holds; false when it still does not after timeout.
 inline bool WaitFor(const std::function<bool()>& condition, milliseconds timeout) {

@@ -103,22 +103,18 @@ TEST(TimerThread, ReleaseEndsTheThreadAfterTheCurrentPassAndOneSleep) {
     IBaseMgrService* service = GetBaseMgrService();
     ITimerService* timers = service->GetTimerService();
     ASSERT_NE(timers, nullptr);
-    const int first = timers->AddTimer(0, 100);
-    const int second = timers->AddTimer(0, 100);
-    ASSERT_EQ(timers->StartTimer(first), 0);
-    ASSERT_EQ(timers->StartTimer(second), 0);
+    const auto [first, second] = StartTwoTimers(timers);
+    ASSERT_GT(second, 0);
 
-    std::atomic<bool> inside{false};
     std::atomic<bool> releasing{false};
     TimerRecorder recorder;
-    recorder.action = [&](int id) {
-        if (id != first || recorder.CountOf(first) != 1) return;
-        inside = true;
+    FirstCall call;
+    RunInFirstCall(recorder, first, call, [&] {
         WaitFor([&] { return releasing.load(); }, milliseconds(10000));
         std::this_thread::sleep_for(milliseconds(200));  // the stop request comes meanwhile
-    };
+    });
     ASSERT_EQ(timers->SetCallback(&recorder), 0);
-    ASSERT_TRUE(WaitFor([&] { return inside.load(); }, milliseconds(5000)));
+    ASSERT_TRUE(WaitFor([&] { return call.entered.load(); }, milliseconds(5000)));
 
     const Clock::time_point begin = Clock::now();
     releasing = true;
@@ -142,24 +138,20 @@ TEST(TimerThread, ReleaseFromInsideOnTimerNeitherWaitsNorKillsTheThread) {
     IBaseMgrService* service = GetBaseMgrService();
     ITimerService* timers = service->GetTimerService();
     ASSERT_NE(timers, nullptr);
-    const int first = timers->AddTimer(0, 100);
-    const int second = timers->AddTimer(0, 100);
-    ASSERT_EQ(timers->StartTimer(first), 0);
-    ASSERT_EQ(timers->StartTimer(second), 0);
+    const auto [first, second] = StartTwoTimers(timers);
+    ASSERT_GT(second, 0);
 
-    std::atomic<bool> done{false};
     int result = -2;
     milliseconds took{0};
     TimerRecorder recorder;
-    recorder.action = [&](int id) {
-        if (id != first) return;
+    FirstCall call;
+    RunInFirstCall(recorder, first, call, [&] {
         const Clock::time_point begin = Clock::now();
         result = service->ReleaseTimerService();
         took = Since(begin);
-        done = true;
-    };
+    });
     ASSERT_EQ(timers->SetCallback(&recorder), 0);
-    ASSERT_TRUE(WaitFor([&] { return done.load(); }, milliseconds(10000))) << "OnTimer did not run to its end";
+    ASSERT_TRUE(WaitFor([&] { return call.left.load(); }, milliseconds(10000))) << "OnTimer did not run to its end";
     EXPECT_EQ(result, 0);
     EXPECT_LT(took, milliseconds(1000));
 
