@@ -7,7 +7,7 @@ void* theLibrary = nullptr;
 }
 
 GetBaseMgrServiceFn LoadComponent(const std::string& path, std::string& error) {
-    // The component finds the libraries beside it by itself (RUNPATH $ORIGIN).
+    // The component finds the libraries beside it by itself (DT_RPATH $ORIGIN).
     theLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (theLibrary == nullptr) {
         error = dlerror();
