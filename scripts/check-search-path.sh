@@ -1,14 +1,18 @@
 #!/bin/sh
-# Checks the library search path of every ELF file under the folders given:
+# Checks the library search path of every ELF file given, or under the folders
+# given:
 # DT_RPATH only (DT_RUNPATH comes after LD_LIBRARY_PATH), and each entry
 # absolute or under $ORIGIN (an empty or relative entry is the working folder).
 # Prints each fault; exits 1 if there was one.
 set -u
-[ $# -gt 0 ] || { echo "usage: $0 FOLDER..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 FILE|FOLDER..." >&2; exit 2; }
 faults=0
 checked=0
+# One file name a line (names with spaces kept whole).
+IFS='
+'
 for folder in "$@"; do
-  [ -d "$folder" ] || { echo "no folder $folder" >&2; exit 2; }
+  [ -e "$folder" ] || { echo "no file or folder $folder" >&2; exit 2; }
   for file in $(find "$folder" -type f); do
     [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
     checked=$((checked + 1))

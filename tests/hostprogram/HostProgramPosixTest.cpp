@@ -140,7 +140,7 @@ protected:
 TEST_F(ReadOnlyFolderTest, WritableFileIsRefusedBeforeAnythingStarts) {
     MakeFolderReadOnly();
     const ChildResult result =
-        StartAsUser({"--settings", file_, "--set", "EnableEncrypt=1", "--seconds", "0"})->Wait(60000);
+        StartAsUser({"--settings", file_, "--set", "SIPLocalPort=5090", "--seconds", "0"})->Wait(60000);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1) << result.out;
     EXPECT_TRUE(Contains(result.err, "cannot create files in " + folder_.string())) << result.err;
@@ -149,7 +149,7 @@ TEST_F(ReadOnlyFolderTest, WritableFileIsRefusedBeforeAnythingStarts) {
 
 // The folder turns read-only while the run goes on: the failed save says why.
 TEST_F(ReadOnlyFolderTest, SaveThatFailsAtTheEndSaysWhy) {
-    auto child = StartAsUser({"--settings", file_, "--set", "EnableEncrypt=1", "--seconds", "3"});
+    auto child = StartAsUser({"--settings", file_, "--set", "SIPLocalPort=5090", "--seconds", "3"});
     ASSERT_TRUE(child->Started());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Contains(child->OutputSoFar(), "run: for 3 s") && std::chrono::steady_clock::now() < deadline)
