@@ -51,7 +51,8 @@ TEST(HostLoadPosix, RelativeLoadThenChangeOfFolderLoadsTheRealSiblings) {
 }
 
 // A host that loaded a library of its own named libstack.so (a generic name)
-// before the component: the component's imports must not resolve to it.
+// before the component: the component's imports must not resolve to it. The
+// host's library comes first in the process (CTest runs each case alone).
 TEST(HostLoadPosix, HostsOwnLibstackDoesNotStandInForTheComponentsImport) {
     void* hostsOwn = dlopen(HOST_OWN_LIBSTACK, RTLD_NOW | RTLD_GLOBAL);
     ASSERT_NE(hostsOwn, nullptr) << dlerror();
