@@ -23,7 +23,8 @@ TEST(HostLoadWin32, RelativeLoadThenChangeOfFolderLoadsTheRealSiblings) {
     fs::current_path(TestProgramFolder());
     HMODULE component = LoadLibraryA(".\\BaseMgrService.dll");
     ASSERT_NE(component, nullptr) << GetLastError();
-    auto get = reinterpret_cast<GetBaseMgrServiceFn>(GetProcAddress(component, "GetBaseMgrService"));
+    auto get =
+        reinterpret_cast<GetBaseMgrServiceFn>(reinterpret_cast<void*>(GetProcAddress(component, "GetBaseMgrService")));
     ASSERT_NE(get, nullptr);
     IBaseMgrService* service = get();
     ASSERT_NE(service, nullptr);
