@@ -42,7 +42,11 @@ set(BASEMGR_COMPONENT_FILE_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}BaseMgrService${CM
 set(BASEMGR_CATALOG_FILE_NAME ${CMAKE_STATIC_LIBRARY_PREFIX}BaseMgrCatalog${CMAKE_STATIC_LIBRARY_SUFFIX})
 set(BASEMGR_RUNTIME_FILE_NAMES)
 foreach(library ${BASEMGR_SHIPPED_LIBRARIES})
-  list(APPEND BASEMGR_RUNTIME_FILE_NAMES ${CMAKE_SHARED_LIBRARY_PREFIX}${library}${CMAKE_SHARED_LIBRARY_SUFFIX})
+  get_target_property(file_stem ${library} OUTPUT_NAME)
+  if(NOT file_stem)
+    set(file_stem ${library})
+  endif()
+  list(APPEND BASEMGR_RUNTIME_FILE_NAMES ${CMAKE_SHARED_LIBRARY_PREFIX}${file_stem}${CMAKE_SHARED_LIBRARY_SUFFIX})
 endforeach()
 
 # find_package(BaseMgrService): found from its own place, wherever the prefix is.

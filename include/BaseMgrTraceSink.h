@@ -1,7 +1,7 @@
 // The component's trace lines in the host's own log.
 //
 // The trace library, shipped beside the component and loaded with it
-// (imorvtrace.dll, libimorvtrace.so), exports "SetBaseMgrTraceSink"; a host
+// (imorvtrace.dll, libbasemgr-imorvtrace.so), exports "SetBaseMgrTraceSink"; a host
 // finds it by name, as it finds GetBaseMgrService. Plain C types only, so a
 // host built by any compiler can use it.
 #ifndef BASEMGR_BASEMGRTRACESINK_H

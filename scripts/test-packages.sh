@@ -64,14 +64,17 @@ for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
   usr/share/doc/basemgrservice/changelog.gz usr/share/doc/basemgrservice/examples/minimal-host/CMakeLists.txt \
   usr/lib/$multiarch/libBaseMgrCatalog.a usr/lib/$multiarch/pkgconfig/basemgrservice.pc \
   usr/lib/$multiarch/cmake/BaseMgrService/BaseMgrServiceConfig.cmake usr/share/doc/basemgrservice/README.md \
-  $components/libBaseMgrService.so $components/libZorlixServiceEntry.so $components/libMsgPumpService.so \
-  $components/libstack.so $components/libimorvtrace.so $components/libimorverror.so \
-  $components/libCommonElement.so $components/libzorlixthread.so; do
+  $components/libBaseMgrService.so $components/libbasemgr-ZorlixServiceEntry.so \
+  $components/libbasemgr-MsgPumpService.so $components/libbasemgr-stack.so $components/libbasemgr-imorvtrace.so \
+  $components/libbasemgr-imorverror.so $components/libbasemgr-CommonElement.so \
+  $components/libbasemgr-zorlixthread.so; do
   grep -qx "$file" "$work/deb-files" || fail "the .deb lacks $file"
 done
 # lintian: no errors; its warnings are printed for the record.
 lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root' || fail "lintian reports errors on the .deb"
 dpkg-deb -x "$deb" "$work/deb"
+# DT_RPATH $ORIGIN alone, before LD_LIBRARY_PATH and never the working folder.
+scripts/check-search-path.sh "$work/deb"
 "$work/deb/usr/bin/basemgr-host" --version | grep -qx "basemgr-host $version" || fail "basemgr-host --version"
 # Installed, the program finds the installed component by itself.
 "$work/deb/usr/bin/basemgr-host" --seconds 0 --settings "$work/deb.ini" >"$work/deb-run.txt" 2>&1 ||
@@ -96,7 +99,7 @@ done
 # A component folder without the message pump: the user agent's start fails
 # with a trace line that names its source file.
 cp -r "$work/deb/$components" "$work/no-pump"
-rm "$work/no-pump/libMsgPumpService.so"
+rm "$work/no-pump/libbasemgr-MsgPumpService.so"
 "$work/deb/usr/bin/basemgr-host" --library "$work/no-pump/libBaseMgrService.so" --seconds 0 \
   --settings "$work/deb.ini" >"$work/no-pump.txt" 2>&1 || true
 grep -Eq '\[MsgPumpService\] src/BaseMgr/UserAgent\.cpp:[0-9]+ ' "$work/no-pump.txt" ||
@@ -105,6 +108,7 @@ grep -Eq '\[MsgPumpService\] src/BaseMgr/UserAgent\.cpp:[0-9]+ ' "$work/no-pump.
 step "the example host on Linux, as shipped: cmake --install, find_package, pkg-config"
 prefix=$work/prefix
 cmake --install "$linux" --prefix "$prefix" >/dev/null
+scripts/check-search-path.sh "$prefix"
 # The copy in the package, built there and installed with the component's
 # files beside it; run from another folder, it finds them by its own path.
 cmake -S "$prefix/share/doc/basemgrservice/examples/minimal-host" -B "$work/example" \

@@ -23,7 +23,7 @@ std::string ComponentBesideProgram(std::string& error) {
 }
 
 GetBaseMgrServiceFn LoadComponent(const std::string& path, std::string& error) {
-    // The component finds the libraries beside it by itself ($ORIGIN).
+    // The component finds the libraries beside it by itself (DT_RPATH $ORIGIN).
     theLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (theLibrary == nullptr) {
         error = dlerror();

@@ -1,9 +1,14 @@
 // What only POSIX has: signals sent to another process, the program found
-// through PATH, the XDG rule for the configuration folder.
+// through PATH, the XDG rule for the configuration folder, FIFOs, folder
+// modes and the umask.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -65,6 +70,114 @@ TEST_F(HostProgramTest, RelativeXdgConfigHomeIsIgnored) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(Contains(result.out, "no file at " + (home / ".config" / "basemgr" / "basemgr.ini").string()))
         << result.out;
+}
+
+// A FIFO named as the settings file: refused at once, never opened (an open
+// for reading would wait for a writer for ever).
+TEST_F(HostProgramTest, FifoAsSettingsFileIsRefusedWithoutWaiting) {
+    const std::string fifo = (fs::path(Folder()) / "basemgr.ini").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const char* show : {"--show", "--quiet"}) {
+        const ChildResult result =
+            RunChild(ProgramPath(), {"--settings", fifo, "--seconds", "0", show}, {}, Folder(), 20000);
+        ASSERT_FALSE(result.timedOut) << "waited on the FIFO (" << show << ")";
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_TRUE(Contains(result.err, "is not a regular file")) << result.err;
+        EXPECT_EQ(result.out, "") << "nothing loaded, nothing started";
+    }
+}
+
+// Root writes whatever the modes say: as root the program runs as "nobody",
+// for whom a mode 0555 folder is read-only as it is for its owner.
+class ReadOnlyFolderTest : public HostProgramTest {
+protected:
+    void SetUp() override {
+        HostProgramTest::SetUp();
+        folder_ = fs::path(Folder()) / "read-only";
+        file_ = (folder_ / "basemgr.ini").string();
+        fs::create_directory(folder_);
+        std::ofstream(file_) << "[BaseMgrSetting]\nSIPLocalPort=5070\n";
+        // The file itself stays writable by anyone.
+        fs::permissions(file_,
+                        fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+        fs::permissions(Folder(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+        if (geteuid() == 0) {
+            EXPECT_EQ(chown(folder_.c_str(), kNobody, kNobody), 0);
+            EXPECT_EQ(chown(file_.c_str(), kNobody, kNobody), 0);
+        }
+    }
+    void TearDown() override {
+        fs::permissions(folder_, fs::perms::owner_all);
+        HostProgramTest::TearDown();
+    }
+    void MakeFolderReadOnly() {
+        fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    std::unique_ptr<ChildProcess> StartAsUser(const std::vector<std::string>& arguments) {
+        const std::string out = (fs::path(Folder()) / ("as-user" + std::to_string(++runs_))).string();
+        fs::create_directory(out);
+        const std::string program = geteuid() != 0 ? ProgramPath() : "/usr/bin/setpriv";
+        std::vector<std::string> all = arguments;
+        if (geteuid() == 0) {
+            all = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups", "--",
+                   ProgramPath()};
+            all.insert(all.end(), arguments.begin(), arguments.end());
+        }
+        return std::make_unique<ChildProcess>(program, all, std::vector<std::string>{}, out);
+    }
+
+    static constexpr uid_t kNobody = 65534;
+    fs::path folder_;
+    std::string file_;
+    int runs_ = 0;
+};
+
+// A writable file in a folder that takes no new file: a save could make
+// neither its lock nor its temporary file, so the run would lose the --set
+// change at its end. It stops before anything starts.
+TEST_F(ReadOnlyFolderTest, WritableFileIsRefusedBeforeAnythingStarts) {
+    MakeFolderReadOnly();
+    const ChildResult result =
+        StartAsUser({"--settings", file_, "--set", "SIPLocalPort=5090", "--seconds", "0"})->Wait(60000);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_TRUE(Contains(result.err, "cannot create files in " + folder_.string())) << result.err;
+    EXPECT_EQ(result.out, "") << "nothing loaded, nothing started";
+}
+
+// The folder turns read-only while the run goes on: the failed save says why.
+TEST_F(ReadOnlyFolderTest, SaveThatFailsAtTheEndSaysWhy) {
+    auto child = StartAsUser({"--settings", file_, "--set", "SIPLocalPort=5090", "--seconds", "3"});
+    ASSERT_TRUE(child->Started());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Contains(child->OutputSoFar(), "run: for 3 s") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Contains(child->OutputSoFar(), "run: for 3 s")) << child->OutputSoFar();
+    MakeFolderReadOnly();
+    const ChildResult result = child->Wait(60000);
+
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_TRUE(Contains(result.err, "settings not saved to " + file_)) << result.err;
+    EXPECT_TRUE(Contains(result.err, "cannot create files in " + folder_.string())) << result.err;
+}
+
+// The folders made for the settings file are the user's alone, even under a
+// umask that would leave them open to everyone.
+TEST_F(HostProgramTest, SettingsFoldersItCreatesAreOwnerOnlyWhateverTheUmask) {
+    const fs::path outer = fs::path(Folder()) / "new";
+    const std::string nested = (outer / "deeper" / "basemgr.ini").string();
+    const ChildResult result =
+        RunChild("/bin/sh", {"-c", "umask 000 && exec '" + ProgramPath() + "' --seconds 0 --settings '" + nested + "'"},
+                 {}, Folder());
+    ExpectRunEndedAndSaved(result, nested);
+    for (const fs::path& folder : {outer, outer / "deeper"}) {
+        struct stat info {};
+        ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777u, 0700u) << folder;
+    }
 }
 
 }  // namespace

@@ -57,9 +57,15 @@ TEST(Module, LibraryInTheCurrentDirectoryIsNotLoadedByName) {
     os::FreeLibraryHandle(byPath);
 }
 
+// Windows names stay the originals'; on Linux the stand-ins' names carry the
+// product's prefix, so that none meets a host's own library (libstack.so).
 TEST(Module, LibraryNamesFollowTheSystem) {
-    const std::string name = os::PlatformLibraryName("ZorlixServiceEntry.dll");
-    EXPECT_TRUE(name == "ZorlixServiceEntry.dll" || name == "libZorlixServiceEntry.so") << name;
+    const std::string loader = os::PlatformLibraryName("ZorlixServiceEntry.dll");
+    EXPECT_TRUE(loader == "ZorlixServiceEntry.dll" || loader == "libbasemgr-ZorlixServiceEntry.so") << loader;
+    const std::string stack = os::PlatformLibraryName("stack.dll");
+    EXPECT_TRUE(stack == "stack.dll" || stack == "libbasemgr-stack.so") << stack;
+    const std::string component = os::PlatformLibraryName("BaseMgrService.dll");
+    EXPECT_TRUE(component == "BaseMgrService.dll" || component == "libBaseMgrService.so") << component;
 }
 
 }  // namespace

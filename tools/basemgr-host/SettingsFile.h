@@ -12,15 +12,16 @@
 std::string DefaultSettingsFile();
 
 // Empty when the file can be read or does not exist (exists tells which);
-// otherwise what is wrong.
+// otherwise what is wrong. Anything but a regular file is refused unopened.
 std::string CheckSettingsFileReadable(const std::string& file, bool& exists);
 
-// Empty when the file can be written, or created with its missing folders;
-// otherwise what is wrong. Leaves nothing behind.
+// Empty when the file can be written, or created with its missing folders,
+// and a save can make its lock and temporary files beside it (beside a link's
+// target); otherwise what is wrong. Leaves nothing behind.
 std::string CheckSettingsFileWritable(const std::string& file);
 
-// Creates the missing folders of the file's path. Empty on success, otherwise
-// what is wrong.
+// Creates the missing folders of the file's path, each for the user alone
+// (0700). Empty on success, otherwise what is wrong.
 std::string CreateSettingsFolder(const std::string& file);
 
 #endif

@@ -205,8 +205,11 @@ int SaveSettings(IBaseMgrSettings& settings, const std::string& file, Reporter& 
     }
     const int result = settings.SaveSettings(file.c_str());
     if (result != 0) {
-        reporter.Error("settings not saved to " + file + " (SaveSettings " + std::to_string(result) +
-                       "): the component could not write them; its trace lines on stderr may tell why");
+        // The folder or the file may have changed since the checks at the start.
+        const std::string reason = CheckSettingsFileWritable(file);
+        reporter.Error(
+            "settings not saved to " + file + " (SaveSettings " + std::to_string(result) + "): " +
+            (reason.empty() ? "the component could not write them; its trace lines on stderr may tell why" : reason));
         return kExitRunFailed;
     }
     reporter.Step("settings", "saved to " + file, "settings_save",

@@ -1,4 +1,4 @@
-// The component loader (ZorlixServiceEntry.dll / libZorlixServiceEntry.so):
+// The component loader (ZorlixServiceEntry.dll / libbasemgr-ZorlixServiceEntry.so):
 // hands out service objects by component name. Loaded at run time, never
 // linked; its entry is found by name.
 #ifndef LOADER_ZORLIXSERVICEENTRY_H

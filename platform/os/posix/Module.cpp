@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 
 namespace os {
@@ -14,7 +16,12 @@ std::string PlatformLibraryName(const char* dllName) {
     if (stem.size() > suffix.size() && strcasecmp(stem.c_str() + stem.size() - suffix.size(), suffix.c_str()) == 0) {
         stem.resize(stem.size() - suffix.size());
     }
-    return "lib" + stem + ".so";
+    // The stand-ins carry generic names of outside libraries (stack); a host
+    // may have loaded a library of its own by such a name. The product's own
+    // names (BaseMgrService) cannot meet a host's.
+    const std::string product = "basemgr";
+    const bool productName = strncasecmp(stem.c_str(), product.c_str(), product.size()) == 0;
+    return "lib" + (productName ? stem : product + "-" + stem) + ".so";
 }
 
 namespace {
@@ -38,8 +45,17 @@ std::string ModuleFolderOf(const void* address) {
     // name found through PATH or relative to a folder since left.
     const bool isProgram = map != nullptr && map->l_name != nullptr && map->l_name[0] == '\0';
     std::string path = isProgram ? ProgramPath() : std::string(info.dli_fname);
+    if (!isProgram && path[0] != '/') {
+        // Loaded by a relative name: the loader fixed the absolute folder
+        // when it loaded the library; the working folder may have changed since.
+        // That folder is the working folder then (up to PATH_MAX) joined with
+        // the name's own folder part (up to PATH_MAX).
+        char origin[2 * PATH_MAX + 2];
+        if (map == nullptr || dlinfo(map, RTLD_DI_ORIGIN, origin) != 0 || origin[0] != '/') return std::string();
+        return std::string(origin) + '/';
+    }
     const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return std::string();
+    if (slash == std::string::npos || path[0] != '/') return std::string();
     return path.substr(0, slash + 1);
 }
 

@@ -1,4 +1,4 @@
-// The SIP stack library (stack.dll / libstack.so), under plain C names.
+// The SIP stack library (stack.dll / libbasemgr-stack.so), under plain C names.
 //
 // This stand-in binds one UDP port on all interfaces and runs a small
 // responder thread that answers OPTIONS with 200 OK and any other request

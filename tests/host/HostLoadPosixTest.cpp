@@ -1,0 +1,71 @@
+// Loading on Linux against a host's own choices: a relative name and a change
+// of working folder, and a library of the host's own under a generic name.
+// POSIX only: on Windows the loader records every module's full path when it
+// loads it, and the stand-ins keep the originals' DLL names there.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <string>
+
+#include "IBaseMgrService.h"
+#include "LoadedComponent.h"
+#include "PlantedDecoy.h"
+#include "TemporaryFolder.h"
+#include "TestProgramFolder.h"
+#include "os/Module.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Working folder changed for one test, restored afterwards.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(before_); }
+    void MoveTo(const fs::path& folder) { fs::current_path(folder); }
+
+private:
+    fs::path before_;
+};
+
+// The component loaded as "./libBaseMgrService.so" from its own folder; then
+// the host moves to a folder holding decoys of the two libraries StartUA
+// loads at run time. They are loaded from the component's folder all the same.
+TEST(HostLoadPosix, RelativeLoadThenChangeOfFolderLoadsTheRealSiblings) {
+    const TemporaryFolder planted("basemgr-relative");
+    ASSERT_TRUE(PlantDecoys(planted.Path(), {os::PlatformLibraryName("ZorlixServiceEntry.dll"),
+                                             os::PlatformLibraryName("MsgPumpService.dll")}));
+    WorkingFolder working(TestProgramFolder());
+    LoadedComponent component("./" + os::PlatformLibraryName("BaseMgrService.dll"));
+    ASSERT_TRUE(component.Loaded()) << dlerror();
+    IBaseMgrService* service = component.Get();
+    ASSERT_NE(service, nullptr);
+
+    working.MoveTo(planted.Path());
+    EXPECT_EQ(service->StartUA(), 0);
+    EXPECT_FALSE(DecoyRanIn(planted.Path())) << "a sibling was loaded from the new working folder";
+    service->StopUA();
+    service->Release();
+}
+
+// A host that loaded a library of its own named libstack.so (a generic name)
+// before the component: the component's imports must not resolve to it. The
+// host's library comes first in the process (CTest runs each case alone).
+TEST(HostLoadPosix, HostsOwnLibstackDoesNotStandInForTheComponentsImport) {
+    void* hostsOwn = dlopen(HOST_OWN_LIBSTACK, RTLD_NOW | RTLD_GLOBAL);
+    ASSERT_NE(hostsOwn, nullptr) << dlerror();
+
+    LoadedComponent component;
+    ASSERT_TRUE(component.Loaded()) << dlerror();
+    IBaseMgrService* service = component.Get();
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->StartUA(), 0) << "the SIP stack is the component's own";
+    service->StopUA();
+    service->Release();
+    component.Unload();
+    dlclose(hostsOwn);
+}
+
+}  // namespace
