@@ -132,8 +132,9 @@ TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
     CTimerThread::destroy();
     EXPECT_LT(Since(begin), milliseconds(1000));
 
+    // Windows terminated the thread: the call never comes back.
     goOn = true;
-    WaitFor([&] { return call.left.load(); }, milliseconds(10000));
+    if (!os::Thread::CanTerminate()) WaitFor([&] { return call.left.load(); }, milliseconds(10000));
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(recorder.CountOf(blocker), 1);
     EXPECT_EQ(recorder.CountOf(behind), 0);
