@@ -3,6 +3,7 @@
 #define BASEMGR_BASEMGRSERVICEIMPL_H
 
 #include "IBaseMgrService.h"
+#include "TimerWaits.h"
 #include "os/Module.h"
 
 class IMsgPumpService;
@@ -31,6 +32,11 @@ public:
     // stopped; steps must stay valid while the service uses them.
     void UseUserAgentSteps(const UserAgentSteps& steps) { steps_ = &steps; }
 
+    // The bounds for the timer service that GetTimerService creates from now
+    // on; the real ones until this is called. One already handed out keeps
+    // its own.
+    void UseTimerWaits(const TimerWaits& waits) { timerWaits_ = waits; }
+
     // Stops a started user agent, then destroys the settings and error-text
     // objects. Runs with the component mutex held.
     ~CBaseMgrServiceImpl() override;
@@ -50,6 +56,7 @@ private:
     IMsgPumpService* msgPump_ = nullptr;
     IBaseMgrSettings* settings_ = nullptr;
     ITimerService* timerService_ = nullptr;
+    TimerWaits timerWaits_;
 };
 
 #endif

@@ -3,7 +3,7 @@
 
 ITimerService* CBaseMgrServiceImpl::GetTimerService() {
     if (timerService_ != nullptr) return timerService_;
-    CTimerThread* timer = CTimerThread::instance();
+    CTimerThread* timer = CTimerThread::instance(timerWaits_);
     if (timer == nullptr) return nullptr;  // a later call asks again
     timerService_ = timer;
     return timerService_;

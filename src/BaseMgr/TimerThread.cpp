@@ -19,9 +19,6 @@ CTimerThread* theTimer = nullptr;
 CTimerThread* letGo = nullptr;
 
 constexpr std::uint32_t kPassSpacingMs = 100;
-constexpr std::uint32_t kStopGraceMs = 5000;
-// How long letting go of a thread waits for an OnTimer under way to return.
-constexpr std::uint32_t kRetireWaitMs = 250;
 
 // The thread's loop. It sees only the shared state, never the object, which
 // may be gone while a let-go thread is still in here.
@@ -51,7 +48,7 @@ CTimerThread::Ending EndingAtUnload() {
 
 }  // namespace
 
-CTimerThread* CTimerThread::instance() {
+CTimerThread* CTimerThread::instance(const TimerWaits& waits) {
     if (theTimer != nullptr) return theTimer;
     std::shared_ptr<TimerThreadState> state;
     try {
@@ -59,7 +56,7 @@ CTimerThread* CTimerThread::instance() {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    CTimerThread* timer = new (std::nothrow) CTimerThread(std::move(state));
+    CTimerThread* timer = new (std::nothrow) CTimerThread(std::move(state), waits);
     if (timer == nullptr) return nullptr;
     theTimer = timer;
     // Handed out even when the thread did not start: the table still works.
@@ -109,12 +106,13 @@ void CTimerThread::DisposeEnded() {
     }
 }
 
-CTimerThread::CTimerThread(std::shared_ptr<TimerThreadState> state) : state_(std::move(state)) {}
+CTimerThread::CTimerThread(std::shared_ptr<TimerThreadState> state, const TimerWaits& waits)
+    : state_(std::move(state)), waits_(waits) {}
 
 CTimerThread::~CTimerThread() {
     // Every stop has retired the table or ended the thread by now; this is for
     // an object destroyed without one.
-    state_->table.Retire(kRetireWaitMs);
+    state_->table.Retire(waits_.retireWaitMs);
 }
 
 int CTimerThread::StartThread() {
@@ -128,7 +126,7 @@ bool CTimerThread::Stop(Ending how) {
         // From inside OnTimer: the thread can neither wait for nor end itself.
         loop.RequestStop();
         if (how == Ending::Release) {
-            state_->table.Retire(kRetireWaitMs);
+            state_->table.Retire(waits_.retireWaitMs);
             return true;
         }
         // An unload cannot pin the library now; the thread calls nothing more.
@@ -138,10 +136,10 @@ bool CTimerThread::Stop(Ending how) {
     switch (how) {
         case Ending::Release:
             loop.RequestStop();
-            if (WaitForEnd(kStopGraceMs)) break;
+            if (WaitForEnd(waits_.stopGraceMs)) break;
             // Retired first: a thread that comes back from OnTimer calls
             // nothing more.
-            state_->table.Retire(kRetireWaitMs);
+            state_->table.Retire(waits_.retireWaitMs);
             if (os::Thread::CanTerminate()) Kill();
             break;
         case Ending::LetGo:
@@ -150,17 +148,17 @@ bool CTimerThread::Stop(Ending how) {
             break;
         case Ending::ProcessExit:
             loop.RequestStop();
-            if (!WaitForEnd(kStopGraceMs)) LetGo(false);
+            if (!WaitForEnd(waits_.stopGraceMs)) LetGo(false);
             break;
         case Ending::Unload:
             loop.RequestStop();
-            while (!WaitForEnd(kStopGraceMs)) {
+            while (!WaitForEnd(waits_.stopGraceMs)) {
             }
             break;
         case Ending::UnloadUnderLoaderLock:
             // Not waited for to its end: it would need the loader lock.
             loop.RequestPark();
-            loop.Close(kStopGraceMs);
+            loop.Close(waits_.stopGraceMs);
             state_->table.Retire(0);
             Kill();
             break;
@@ -170,7 +168,7 @@ bool CTimerThread::Stop(Ending how) {
 
 void CTimerThread::LetGo(bool keepCodeLoaded) {
     // Retired first: a thread that comes back from OnTimer calls nothing more.
-    state_->table.Retire(kRetireWaitMs);
+    state_->table.Retire(waits_.retireWaitMs);
     if (keepCodeLoaded && IsRunning() && !os::Thread::CanTerminate()) os::PinThisModule();
     Kill();
 }

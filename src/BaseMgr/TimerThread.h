@@ -8,6 +8,7 @@
 #include "ITimerService.h"
 #include "JThread.h"
 #include "TimerTable.h"
+#include "TimerWaits.h"
 #include "os/LoopSignal.h"
 
 // Everything the thread touches. The object and its thread share it, so a
@@ -22,9 +23,11 @@ struct TimerThreadState {
 class CTimerThread : public JThread, public ITimerService {
 public:
     // The singleton, created and its thread started on first use; null when
-    // there is no memory. No lock: its only callers, GetTimerService and
-    // ReleaseTimerService, are never called at the same time.
-    static CTimerThread* instance();
+    // there is no memory. waits are the bounds of a singleton this call
+    // creates; one that exists keeps its own. No lock: its only callers,
+    // GetTimerService and ReleaseTimerService, are never called at the same
+    // time.
+    static CTimerThread* instance(const TimerWaits& waits = TimerWaits());
     // Stops the singleton's thread (Ending::Release), destroys the object
     // and empties the singleton; nothing when there is none.
     static void destroy();
@@ -42,7 +45,7 @@ public:
     // go at once, and one for each row of the exit-and-unload table.
     enum class Ending {
         // Asked to end after its current pass and the sleep after it; waited
-        // for up to 5000 ms, then retired and ended (Windows) or left to end
+        // for up to the grace (TimerWaits), then retired and ended (Windows) or left to end
         // by itself (POSIX), the object kept until it has, so that an unload
         // can still wait for it.
         Release,
@@ -78,7 +81,7 @@ protected:
     int ThreadBody() override;
 
 private:
-    explicit CTimerThread(std::shared_ptr<TimerThreadState> state);
+    CTimerThread(std::shared_ptr<TimerThreadState> state, const TimerWaits& waits);
 
     // Destroys an object whose thread has ended; keeps one whose thread
     // still runs (see Ending::Release) among the let-go ones.
@@ -92,6 +95,7 @@ private:
     void LetGo(bool keepCodeLoaded);
 
     std::shared_ptr<TimerThreadState> state_;
+    const TimerWaits waits_;
     // The next let-go object: a list without allocation.
     CTimerThread* nextLetGo_ = nullptr;
 };

@@ -1,5 +1,5 @@
-// The kill path: an OnTimer that does not return within the 5000 ms grace
-// after the stop request. Once ReleaseTimerService has returned, the old
+// The kill path: an OnTimer that does not return within the grace after the
+// stop request (5000 ms; shortened here, the path is the same). Once ReleaseTimerService has returned, the old
 // callback is never called again, even when the blocked call comes back
 // later (where the thread cannot be terminated), and the process goes on
 // healthy: a new timer service, the service object and its lock all work.
@@ -9,10 +9,12 @@
 #include <functional>
 #include <thread>
 
+#include "BaseMgrServiceImpl.h"
 #include "IBaseMgrService.h"
 #include "ITimerService.h"
 #include "TimerRecorder.h"
 #include "TimerThread.h"
+#include "os/Thread.h"
 #include "os/Tick.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
@@ -21,10 +23,16 @@ namespace {
 
 class TimerKillTest : public ::testing::Test {
 protected:
+    // Short bounds: the blocked call outlasts any grace, and the path past it
+    // is the same.
+    static constexpr TimerWaits kWaits{500, 100};
+    static constexpr milliseconds kGrace{kWaits.stopGraceMs};
+
     // The first OnTimer call runs block; the host releases the service while
     // it blocks, then calls unblock.
     void ExpectKilledAfterTheGrace(const std::function<void()>& block, const std::function<void()>& unblock) {
         IBaseMgrService* service = GetBaseMgrService();
+        static_cast<CBaseMgrServiceImpl*>(service)->UseTimerWaits(kWaits);
         ITimerService* timers = service->GetTimerService();
         ASSERT_NE(timers, nullptr);
         // behind would be next in the same pass.
@@ -39,19 +47,22 @@ protected:
 
         const Clock::time_point begin = Clock::now();
         EXPECT_EQ(service->ReleaseTimerService(), 0);
-        EXPECT_GE(Since(begin), milliseconds(4900)) << "the grace period was not waited";
+        EXPECT_GE(Since(begin), kGrace - milliseconds(100)) << "the grace period was not waited";
         EXPECT_FALSE(call.left) << "the blocked call was waited for, not killed";
         const std::size_t reportsAtRelease = recorder.Reports().size();
         EXPECT_EQ(reportsAtRelease, 1u);
 
         // POSIX lets the thread go, so the call comes back now; Windows
-        // terminated it, so it never does. Either way nothing more is called.
+        // terminated it, so it never does and is not waited for. Either way
+        // nothing more is called.
         unblock();
-        WaitFor([&] { return call.left.load(); }, milliseconds(10000));
+        if (!os::Thread::CanTerminate()) WaitFor([&] { return call.left.load(); }, milliseconds(10000));
         std::this_thread::sleep_for(milliseconds(300));
         EXPECT_EQ(recorder.Reports().size(), reportsAtRelease);
         EXPECT_EQ(recorder.CountOf(behind), 0);
 
+        // The real grace again: a healthy thread ends well within it.
+        static_cast<CBaseMgrServiceImpl*>(service)->UseTimerWaits(TimerWaits());
         TimerRecorder next;
         ITimerService* fresh = service->GetTimerService();
         ASSERT_NE(fresh, nullptr);
@@ -71,8 +82,16 @@ protected:
     }
 };
 
+// Asleep until the test lets it go, however long that is after the grace.
 TEST_F(TimerKillTest, AnOnTimerBlockedInASleepIsEndedAfterTheGrace) {
-    ExpectKilledAfterTheGrace([] { std::this_thread::sleep_for(milliseconds(9000)); }, [] {});
+    std::atomic<bool> wake{false};
+    ExpectKilledAfterTheGrace(
+        [&] {
+            for (int slept = 0; !wake.load() && slept < 900; ++slept) {
+                std::this_thread::sleep_for(milliseconds(10));
+            }
+        },
+        [&] { wake = true; });
 }
 
 // A busy loop has no cancellation point; only letting the thread go (POSIX)
@@ -113,8 +132,9 @@ TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
     CTimerThread::destroy();
     EXPECT_LT(Since(begin), milliseconds(1000));
 
+    // Windows terminated the thread: the call never comes back.
     goOn = true;
-    WaitFor([&] { return call.left.load(); }, milliseconds(10000));
+    if (!os::Thread::CanTerminate()) WaitFor([&] { return call.left.load(); }, milliseconds(10000));
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(recorder.CountOf(blocker), 1);
     EXPECT_EQ(recorder.CountOf(behind), 0);

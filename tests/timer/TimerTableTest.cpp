@@ -391,7 +391,11 @@ TEST_P(TimerTableRetireTest, NoCallBeginsAfterRetireHasReturned) {
         if (retireReturned.load()) ++callsAfterRetire;
         if (id != first) return;
         calling = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.callLastsMs));
+        // Ends by itself after callLastsMs, or once Retire has returned.
+        const auto ends = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.callLastsMs);
+        while (!retireReturned.load() && std::chrono::steady_clock::now() < ends) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     };
     std::thread pass([&] { table.RunPass(0); });
     while (!calling.load()) std::this_thread::yield();
