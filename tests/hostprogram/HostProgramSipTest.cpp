@@ -70,7 +70,9 @@ TEST_F(HostProgramTest, UserAgentComesUpOnTheNextPortWhenTheBasePortIsHeld) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!Contains(child->OutputSoFar(), "run: for") && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(Contains(child->OutputSoFar(), "user agent: started on SIP port " + std::to_string(base + 1) + "\n"))
+    // The whole number, then the line's end: "\n", or "\r\n" from a Windows program.
+    const std::string started = "user agent: started on SIP port " + std::to_string(base + 1);
+    ASSERT_TRUE(Contains(child->OutputSoFar(), started + "\n") || Contains(child->OutputSoFar(), started + "\r\n"))
         << child->OutputSoFar();
 
     os::BoundSocket client;
