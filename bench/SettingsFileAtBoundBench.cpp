@@ -22,6 +22,7 @@
 #include "CountingAllocator.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
+#include "ServiceSettings.h"
 #include "IniDocument.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
@@ -129,19 +130,6 @@ std::string PlainRead(const std::string& path) {
     return bytes;
 }
 
-class Settings {
-public:
-    Settings() : service_(GetBaseMgrService()), settings_(service_->GetSettings()) {}
-    ~Settings() { service_->Release(); }
-    Settings(const Settings&) = delete;
-    Settings& operator=(const Settings&) = delete;
-    IBaseMgrSettings* operator->() const { return settings_; }
-
-private:
-    IBaseMgrService* service_;
-    IBaseMgrSettings* settings_;
-};
-
 // Ours and the reference in every iteration, in turn first; the figures are
 // their medians.
 template <typename Ours, typename Reference>
@@ -174,7 +162,7 @@ void Alternating(benchmark::State& state, Ours ours, Reference reference) {
 void Load(benchmark::State& state, const Shape& shape) {
     const std::string path = Scratch().File(std::string("load-") + shape.name + ".ini");
     WriteFile(path, shape.text);
-    Settings settings;
+    ServiceSettings settings;
     Alternating(
         state, [&] { benchmark::DoNotOptimize(settings->LoadSettings(path.c_str())); },
         [&] { benchmark::DoNotOptimize(PlainRead(path)); });
@@ -183,7 +171,7 @@ void Load(benchmark::State& state, const Shape& shape) {
 void Save(benchmark::State& state, const Shape& shape) {
     const std::string path = Scratch().File(std::string("save-") + shape.name + ".ini");
     WriteFile(path, shape.text);
-    Settings settings;
+    ServiceSettings settings;
     int port = 5060;
     Alternating(
         state,
@@ -217,7 +205,7 @@ void Lookups(benchmark::State& state, const Shape& shape) {
 void Memory(benchmark::State& state, const Shape& shape) {
     const std::string path = Scratch().File(std::string("memory-") + shape.name + ".ini");
     WriteFile(path, shape.text);
-    Settings settings;
+    ServiceSettings settings;
     long long loadPeak = 0;
     long long savePeak = 0;
     int port = 5060;

@@ -17,6 +17,7 @@
 #include "ComparisonTable.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
+#include "ServiceSettings.h"
 #include "os/WholeFile.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
@@ -50,26 +51,12 @@ ScratchFolder& Scratch() {
     return folder;
 }
 
-// The service's settings object, for one benchmark.
-class Settings {
-public:
-    Settings() : service_(GetBaseMgrService()), settings_(service_->GetSettings()) {}
-    ~Settings() { service_->Release(); }
-    Settings(const Settings&) = delete;
-    Settings& operator=(const Settings&) = delete;
-    IBaseMgrSettings* operator->() const { return settings_; }
-
-private:
-    IBaseMgrService* service_;
-    IBaseMgrSettings* settings_;
-};
-
 // A settings file as SaveSettings leaves it.
 std::string SavedFile() {
     const std::string path = Scratch().File("saved.ini");
     std::error_code ignored;
     fs::remove(path, ignored);
-    Settings settings;
+    ServiceSettings settings;
     settings->SaveSettings(path.c_str());
     std::string bytes;
     os::ReadWholeFile(path, bytes);
@@ -121,7 +108,7 @@ struct Reference {
 void SaveToNewFile(benchmark::State& state) {
     const Reference reference;
     const std::string path = Scratch().File("new.ini");
-    Settings settings;
+    ServiceSettings settings;
     Paired(
         state,
         [&] {
@@ -134,7 +121,7 @@ void SaveToNewFile(benchmark::State& state) {
 void SaveOneChanged(benchmark::State& state) {
     const Reference reference;
     const std::string path = Scratch().File("changed.ini");
-    Settings settings;
+    ServiceSettings settings;
     settings->SaveSettings(path.c_str());
     int port = 5060;
     Paired(
@@ -145,7 +132,7 @@ void SaveOneChanged(benchmark::State& state) {
 void SaveUnchanged(benchmark::State& state) {
     const Reference reference;
     const std::string path = Scratch().File("unchanged.ini");
-    Settings settings;
+    ServiceSettings settings;
     settings->SaveSettings(path.c_str());
     Paired(
         state, &Nothing, [&] { benchmark::DoNotOptimize(settings->SaveSettings(path.c_str())); },
@@ -155,7 +142,7 @@ void SaveUnchanged(benchmark::State& state) {
 void Load(benchmark::State& state) {
     const Reference reference;
     const std::string path = Scratch().File("load.ini");
-    Settings settings;
+    ServiceSettings settings;
     settings->SaveSettings(path.c_str());
     Paired(
         state, &Nothing, [&] { benchmark::DoNotOptimize(settings->LoadSettings(path.c_str())); },
