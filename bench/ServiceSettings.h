@@ -6,6 +6,9 @@
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 
+// The suite links the component's objects, so the export is called directly.
+extern "C" IBaseMgrService* GetBaseMgrService();
+
 class ServiceSettings {
 public:
     ServiceSettings() : service_(GetBaseMgrService()), settings_(service_->GetSettings()) {}
