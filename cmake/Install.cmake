@@ -36,6 +36,24 @@ if(NOT WIN32)
   add_custom_target(package-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/package/changelog.gz)
   install(FILES cmake/copyright ${CMAKE_BINARY_DIR}/package/changelog.gz DESTINATION ${BASEMGR_INSTALL_DOC_DIR})
 endif()
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  # `man basemgr-host`: the page is the program's own --help, run at build time.
+  find_program(BASEMGR_HELP2MAN help2man)
+  if(BASEMGR_HELP2MAN)
+    set(man_page ${CMAKE_BINARY_DIR}/package/basemgr-host.1.gz)
+    add_custom_command(OUTPUT ${man_page}
+      COMMAND ${CMAKE_COMMAND} -DHELP2MAN=${BASEMGR_HELP2MAN} -DPROGRAM=$<TARGET_FILE:basemgr-host>
+              -DINCLUDE=${CMAKE_SOURCE_DIR}/tools/basemgr-host/basemgr-host.h2m
+              -DCHANGELOG=${CMAKE_SOURCE_DIR}/cmake/changelog -DOUTPUT=${man_page}
+              -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+      DEPENDS basemgr-host tools/basemgr-host/basemgr-host.h2m cmake/changelog cmake/ManPage.cmake VERBATIM)
+    add_custom_target(basemgr-host-man-page ALL DEPENDS ${man_page})
+    install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    message(WARNING "help2man not found (apt-get install help2man): "
+                    "the install and the .deb go without basemgr-host's manual page")
+  endif()
+endif()
 
 # File names as installed, for the package files.
 set(BASEMGR_COMPONENT_FILE_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}BaseMgrService${CMAKE_SHARED_LIBRARY_SUFFIX})

@@ -9,7 +9,7 @@ for purpose in "$@"; do
     build)   packages+=(cmake make g++ pkg-config) ;;
     test)    packages+=(cmake make g++ libgtest-dev python3 sip-tester sipsak) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
-    packages) packages+=(dpkg-dev file g++-mingw-w64-i686-posix lintian) ;;
+    packages) packages+=(dpkg-dev file g++-mingw-w64-i686-posix help2man lintian man-db) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
     format)  packages+=(clang-format) ;;
