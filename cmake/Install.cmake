@@ -50,8 +50,8 @@ if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
     add_custom_target(basemgr-host-man-page ALL DEPENDS ${man_page})
     install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   else()
-    message(WARNING "help2man not found (apt-get install help2man): "
-                    "the install and the .deb go without basemgr-host's manual page")
+    message(STATUS "help2man not found (apt-get install help2man): "
+                   "the install and the .deb go without basemgr-host's manual page")
   endif()
 endif()
 
@@ -78,6 +78,22 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfi
 install(FILES ${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfig.cmake
               ${CMAKE_BINARY_DIR}/package/BaseMgrServiceConfigVersion.cmake
         DESTINATION ${BASEMGR_INSTALL_CMAKE_DIR})
+if(WIN32)
+  # The .zip's own toolchain file, for hosts cross-built on Linux.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(BASEMGR_SDK_PROCESSOR x86_64)
+    set(BASEMGR_SDK_PACKAGE_ARCH x86-64)
+    set(BASEMGR_SDK_LIBGCC libgcc_s_seh-1.dll)
+  else()
+    set(BASEMGR_SDK_PROCESSOR i686)
+    set(BASEMGR_SDK_PACKAGE_ARCH i686)
+    set(BASEMGR_SDK_LIBGCC libgcc_s_dw2-1.dll)
+  endif()
+  set(BASEMGR_SDK_TRIPLET ${BASEMGR_SDK_PROCESSOR}-w64-mingw32)
+  set(sdk_toolchain ${CMAKE_BINARY_DIR}/package/mingw-w64-${BASEMGR_SDK_PROCESSOR}.cmake)
+  configure_file(cmake/SdkToolchain.cmake.in ${sdk_toolchain} @ONLY)
+  install(FILES ${sdk_toolchain} DESTINATION ${BASEMGR_INSTALL_CMAKE_DIR})
+endif()
 
 if(NOT WIN32)
   # pkg-config holds full paths: the prefix is filled in when installing, so
