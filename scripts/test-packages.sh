@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds the packages (.deb; .zip for Windows x86_64 and i686) and checks them
-# as a host developer meets them: the .deb's fields and files and lintian, an
-# install into a temporary prefix, the example host shipped in the packages
-# built there as docs/HOSTING.md's "Ship it" says (find_package, its files
-# copied beside it, installed into a folder of its own and run from another)
-# and with pkg-config, the same example cross-built against the unpacked .zip
-# and run under Wine the same way, every host snippet of README and HOSTING
-# built (scripts/test-snippets.py), and the whole i686 tree
+# Builds the packages (.deb; .zip for Windows x86_64 and i686) from the SDK
+# presets, without the tests and with GoogleTest made unfindable, and checks
+# them as a host developer meets them: the .deb's fields and files, its manual
+# page and lintian (no errors, no warnings), an install into a temporary
+# prefix, the example host shipped in the packages built there as
+# docs/HOSTING.md's "Ship it" says (find_package, its files copied beside it,
+# installed into a folder of its own and run from another) and with
+# pkg-config, the same example cross-built against the unpacked .zip with the
+# .zip's own toolchain file alone and with a bare mingw-w64 one, and run under
+# Wine the same way, every host snippet of README and HOSTING built
+# (scripts/test-snippets.py), and the whole i686 tree
 # built with warnings as errors (built and checked only: this machine cannot
 # run 32-bit programs). Also: no path of this machine in what ships, trace
 # lines naming source files relative to the tree, a version resource in every
@@ -16,9 +19,10 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh build windows packages
 source=$(pwd)
 version=$(sed -n 's/^project(BaseMgrService VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-linux=${LINUX_BUILD_DIR:-build}
-win64=${WIN64_BUILD_DIR:-build-win}
-win32=${WIN32_BUILD_DIR:-build-win32}
+linux=${SDK_BUILD_DIR:-build-sdk}
+win64=${SDK_WIN64_BUILD_DIR:-build-sdk-win}
+win32=${SDK_WIN32_BUILD_DIR:-build-sdk-win32}
+win32_tests=${WIN32_BUILD_DIR:-build-win32}
 work=$(pwd)/build-packages
 rm -rf "$work"
 mkdir -p "$work"
@@ -29,14 +33,19 @@ fail() {
   exit 1
 }
 
-# The same build folders as the Linux and Windows stages, so nothing is built twice.
-step "build: Linux, Windows x86_64, Windows i686"
-cmake --preset linux -B "$linux" >/dev/null
-cmake --build "$linux" -j"$jobs"
-cmake --preset windows-x86_64 -B "$win64" >/dev/null
-cmake --build "$win64" -j"$jobs"
-cmake --preset windows-i686 -B "$win32" >/dev/null
-cmake --build "$win32" -j"$jobs"
+# The SDK as README builds it: no tests, so no GoogleTest. Made unfindable
+# here, a configure that looked for it would fail; the cross builds would take
+# its sources into a googletest folder.
+step "build: the SDK for Linux, Windows x86_64 and i686; the i686 tree with its tests"
+cmake --preset sdk -B "$linux" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
+cmake --preset sdk-windows-x86_64 -B "$win64" >/dev/null
+cmake --preset sdk-windows-i686 -B "$win32" >/dev/null
+for tree in "$linux" "$win64" "$win32"; do
+  [ ! -e "$tree/tests" ] && [ ! -e "$tree/googletest" ] || fail "$tree: the SDK build configured the tests"
+  cmake --build "$tree" -j"$jobs"
+done
+cmake --preset windows-i686 -B "$win32_tests" >/dev/null
+cmake --build "$win32_tests" -j"$jobs"
 
 step "packages"
 (cd "$linux" && cpack -G DEB -B "$work/out" >/dev/null)
@@ -62,6 +71,7 @@ for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
   usr/include/BaseMgrService/BaseMgrTraceSink.h usr/include/BaseMgrService/MessageCatalog.h \
   usr/include/BaseMgrService/MessageCatalogTables.h usr/share/doc/basemgrservice/copyright \
   usr/share/doc/basemgrservice/changelog.gz usr/share/doc/basemgrservice/examples/minimal-host/CMakeLists.txt \
+  usr/share/man/man1/basemgr-host.1.gz \
   usr/lib/$multiarch/libBaseMgrCatalog.a usr/lib/$multiarch/pkgconfig/basemgrservice.pc \
   usr/lib/$multiarch/cmake/BaseMgrService/BaseMgrServiceConfig.cmake usr/share/doc/basemgrservice/README.md \
   $components/libBaseMgrService.so $components/libbasemgr-ZorlixServiceEntry.so \
@@ -70,9 +80,16 @@ for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
   $components/libbasemgr-zorlixthread.so; do
   grep -qx "$file" "$work/deb-files" || fail "the .deb lacks $file"
 done
-# lintian: no errors; its warnings are printed for the record.
-lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root' || fail "lintian reports errors on the .deb"
+lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+  fail "lintian: $(grep -v '^running with root' "$work/lintian.txt")"
+grep -v '^running with root' "$work/lintian.txt" || true
 dpkg-deb -x "$deb" "$work/deb"
+# `man basemgr-host` as the installed .deb gives it: the program's options, no
+# complaint from the formatter.
+MANPATH=$work/deb/usr/share/man MANWIDTH=80 man --warnings -P cat basemgr-host >"$work/man.txt" 2>"$work/man-warnings.txt" ||
+  fail "man basemgr-host: $(cat "$work/man-warnings.txt")"
+[ ! -s "$work/man-warnings.txt" ] || fail "man basemgr-host: $(cat "$work/man-warnings.txt")"
+grep -q -- '--settings FILE' "$work/man.txt" || fail "man basemgr-host lacks the options: $(cat "$work/man.txt")"
 # DT_RPATH $ORIGIN alone, before LD_LIBRARY_PATH and never the working folder.
 scripts/check-search-path.sh "$work/deb"
 "$work/deb/usr/bin/basemgr-host" --version | grep -qx "basemgr-host $version" || fail "basemgr-host --version"
@@ -91,7 +108,8 @@ shipped=("$linux/bin/libBaseMgrService.so")
 while IFS= read -r -d '' file; do shipped+=("$file"); done < <(find "$work/deb" "$work/win64" "$work/win32" -type f \
   \( -name '*.so' -o -name '*.dll' -o -name '*.exe' -o -path '*/bin/basemgr-host' \) -print0)
 [ ${#shipped[@]} -eq 28 ] || fail "expected 28 binaries (1 + 9 per package), found ${#shipped[@]}"
-for path in "$source" "$(cd "$linux" && pwd)" "$(cd "$win64" && pwd)" "$(cd "$win32" && pwd)"; do
+for path in "$source" "$(cd "$linux" && pwd)" "$(cd "$win64" && pwd)" "$(cd "$win32" && pwd)" \
+  "$(cd "$win32_tests" && pwd)"; do
   if strings -a "${shipped[@]}" | grep -qF "$path"; then
     fail "$path is in: $(for f in "${shipped[@]}"; do strings -a "$f" | grep -qF "$path" && echo "$f"; done)"
   fi
@@ -143,29 +161,42 @@ sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' "$work/headers32.txt" | sed '1
 [ "$(tr -s ' \t' ' ' <"$work/exports32.txt")" = " [ 0] GetBaseMgrService" ] || fail "x86 exports: $(cat "$work/exports32.txt")"
 grep -Eq '^Ordinal Base[[:space:]]+1$' "$work/headers32.txt" || fail "x86 ordinal base is not 1"
 grep -Eq '^[[:space:]]+Export Address Table[[:space:]]+00000001$' "$work/headers32.txt" || fail "x86: more than one export"
-# The example of each .zip, found the two ways "Ship it" gives: x86_64 by the
-# unpacked folder as a root path, i686 by the package's folder.
-for arch in x86_64 i686; do
-  if [ $arch = x86_64 ]; then
-    top=$(echo "$work"/win64/*)
-    where=(-DCMAKE_FIND_ROOT_PATH="$top")
+# The example of each .zip, built as "Ship it" says: with the toolchain file
+# of the .zip alone (nothing of the source tree), which finds the package by
+# itself; and, for x86_64, with a bare mingw-w64 toolchain file (no -static,
+# no root path) and the package's folder named, where the example links the
+# compiler's runtime in by itself.
+cat >"$work/bare-mingw-w64.cmake" <<'EOF'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+EOF
+for build in x86_64 i686 x86_64-bare; do
+  arch=${build%-bare}
+  top=$(echo "$work"/win"$([ "$arch" = x86_64 ] && echo 64 || echo 32)"/*)
+  if [ "$build" = x86_64-bare ]; then
+    where=(-DCMAKE_TOOLCHAIN_FILE="$work/bare-mingw-w64.cmake" -DBaseMgrService_DIR="$top/lib/cmake/BaseMgrService")
   else
-    top=$(echo "$work"/win32/*)
-    where=(-DBaseMgrService_DIR="$top/lib/cmake/BaseMgrService")
+    where=(-DCMAKE_TOOLCHAIN_FILE="$top/lib/cmake/BaseMgrService/mingw-w64-$arch.cmake")
   fi
-  cmake -S "$top/examples/minimal-host" -B "$work/example-$arch" \
-    -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-$arch.cmake" "${where[@]}" >/dev/null
-  cmake --build "$work/example-$arch" >/dev/null
-  cmake --install "$work/example-$arch" --prefix "$work/example-$arch-shipped" >/dev/null
+  cmake -S "$top/examples/minimal-host" -B "$work/example-$build" "${where[@]}" >/dev/null
+  cmake --build "$work/example-$build" >/dev/null
+  cmake --install "$work/example-$build" --prefix "$work/example-$build-shipped" >/dev/null
+  # Only system DLLs: not libstdc++-6.dll, libgcc_s_*.dll or libwinpthread-1.dll.
+  runtime=$($arch-w64-mingw32-objdump -p "$work/example-$build-shipped/minimal-host.exe" |
+    grep -Eio 'DLL Name: (libstdc|libgcc|libwinpthread)[^ ]*' || true)
+  [ -z "$runtime" ] || fail "minimal-host.exe ($build) needs the compiler's runtime: $runtime"
 done
 # x86_64 under Wine, in a prefix of its own: the shipped folder, run from
 # another, finds the component beside itself; and the build folder's program
 # given the unpacked .zip's DLL, whose own imports are found beside it.
 . scripts/wine-session.sh
 start_wine_session "$work/wineprefix" "$work/wineboot.log"
-(cd "$work" && wine example-x86_64-shipped/minimal-host.exe >"$work/example-wine.txt" 2>&1) ||
-  fail "the shipped minimal-host.exe under Wine: $(cat "$work/example-wine.txt")"
-tr -d '\r' <"$work/example-wine.txt" | tail -1
+for build in x86_64 x86_64-bare; do
+  (cd "$work" && wine "example-$build-shipped/minimal-host.exe" >"$work/example-wine.txt" 2>&1) ||
+    fail "the shipped minimal-host.exe ($build) under Wine: $(cat "$work/example-wine.txt")"
+  tr -d '\r' <"$work/example-wine.txt" | tail -1
+done
 dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
 (cd "$work/example-x86_64" && wine ./minimal-host.exe "$dll" >"$work/example-wine-dll.txt" 2>&1) ||
   fail "minimal-host.exe under Wine: $(cat "$work/example-wine-dll.txt")"

@@ -21,8 +21,8 @@ project's own commands).
   folder of its own and run from another folder (Linux).
 - sh: run with bash in that project's folder (linux: the snippets build
   myhost from main.cpp with pkg-config, which is then run; windows: the
-  cross build, with $HOME/sdk/BaseMgrService-<version>-win64 the unpacked .zip
-  and the toolchain files beside it).
+  cross build, with $HOME/sdk/BaseMgrService-<version>-win64 the unpacked .zip,
+  whose own toolchain file it uses).
 
 Usage: test-snippets.py --prefix DIR --zip64 DIR --version X.Y.Z --work DIR FILE.md...
 """
@@ -259,8 +259,6 @@ def main():
                     link = os.path.join(home, "sdk", "BaseMgrService-%s-win64" % args.version)
                     if not os.path.exists(link):
                         os.symlink(os.path.abspath(args.zip64), link)
-                    for toolchain in ("mingw-w64-x86_64.cmake", "mingw-w64-common.cmake"):
-                        shutil.copy(os.path.join(ROOT, "cmake", toolchain), project)
                     shutil.rmtree(os.path.join(project, "build-win"), ignore_errors=True)
                     run(["bash", "-euo", "pipefail", "-c", snippet.text], project,
                         dict(env, HOME=home, CMAKE_PREFIX_PATH=""), "the commands")
