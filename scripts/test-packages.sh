@@ -37,7 +37,7 @@ fail() {
 # here, a configure that looked for it would fail; the cross builds would take
 # its sources into a googletest folder.
 step "build: the SDK for Linux, Windows x86_64 and i686; the i686 tree with its tests"
-cmake --preset sdk -B "$linux" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >/dev/null
+cmake --preset sdk -B "$linux" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON --no-warn-unused-cli >/dev/null
 cmake --preset sdk-windows-x86_64 -B "$win64" >/dev/null
 cmake --preset sdk-windows-i686 -B "$win32" >/dev/null
 for tree in "$linux" "$win64" "$win32"; do
