@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "os/LinkTarget.h"
+#include "LinkedFolder.h"
+#include "OwnerOfReplaced.h"
 
 namespace os {
 
@@ -66,26 +67,16 @@ void FolderFile::Close() {
 
 FolderFile::OpenResult FolderFile::Open(const std::string& path) {
     Close();
-    try {
-        std::string target;
-        switch (ResolveLinkTarget(path, target)) {
-            case LinkResolution::kResolved: break;
-            case LinkResolution::kForeignLink: return OpenResult::kForeignLink;
-            case LinkResolution::kFailed: return OpenResult::kFailed;
-            case LinkResolution::kNoMemory: return OpenResult::kNoMemory;
-        }
-        const std::size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-        name_ = slash == std::string::npos ? target : target.substr(slash + 1);
-        path_ = target;
-        if (name_.empty() || name_ == "." || name_ == "..") return OpenResult::kFailed;
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? OpenResult::kMissingFolder : OpenResult::kFailed;
-        folder_ = fd;
-        return OpenResult::kOpened;
-    } catch (const std::bad_alloc&) {
-        return OpenResult::kNoMemory;
+    int folder = -1;
+    switch (OpenLinkedFolder(path, folder, name_)) {
+        case LinkResolution::kResolved: break;
+        case LinkResolution::kMissingFolder: return OpenResult::kMissingFolder;
+        case LinkResolution::kForeignLink: return OpenResult::kForeignLink;
+        case LinkResolution::kFailed: return OpenResult::kFailed;
+        case LinkResolution::kNoMemory: return OpenResult::kNoMemory;
     }
+    folder_ = folder;
+    return OpenResult::kOpened;
 }
 
 FileReadResult FolderFile::Read(std::string& contents, std::size_t mostBytes, FileIdentity& identity) const {
@@ -183,13 +174,7 @@ FolderFile::ReplaceResult FolderFile::Replace(const std::string& contents, const
 
     bool ok = true;
     if (exists) {
-        // Only a privileged writer can give the file back to its owner; any
-        // writer in the file's group can at least give it back to the group,
-        // so a file shared by a group stays shared.
-        if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-            if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            }
-        }
+        KeepOwnerOfReplaced(fd, old);
         ok = fchmod(fd, old.st_mode & 0777) == 0;
     }
     ok = ok && WriteAll(fd, contents) && fsync(fd) == 0;

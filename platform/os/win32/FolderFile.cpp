@@ -43,6 +43,7 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path) {
         std::string target;
         switch (ResolveLinkTarget(path, target)) {
             case LinkResolution::kResolved: break;
+            case LinkResolution::kMissingFolder: return OpenResult::kMissingFolder;
             case LinkResolution::kForeignLink: return OpenResult::kForeignLink;
             case LinkResolution::kFailed: return OpenResult::kFailed;
             case LinkResolution::kNoMemory: return OpenResult::kNoMemory;

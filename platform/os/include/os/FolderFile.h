@@ -28,7 +28,7 @@ public:
         kOpened,
         kMissingFolder,  // reads find no file; replaces fail
         kForeignLink,    // see LinkResolution::kForeignLink; nothing is opened
-        kFailed,         // a loop of links, a folder that cannot be opened
+        kFailed,         // a loop of links, a folder that cannot be opened (errno says why on POSIX)
         kNoMemory,
     };
 
@@ -37,7 +37,9 @@ public:
     FolderFile(const FolderFile&) = delete;
     FolderFile& operator=(const FolderFile&) = delete;
 
-    // Follows path's links and opens the folder of the file they lead to.
+    // Follows path's links and opens the folder of the file they lead to. On
+    // POSIX every link on the way is judged where it lies (in the folders,
+    // in the file's place, inside link targets): see LinkResolution.
     OpenResult Open(const std::string& path);
 
     // Reads the whole file when it is a regular file of at most mostBytes
@@ -64,7 +66,7 @@ private:
     void Close();
 
     std::intptr_t folder_ = -1;  // a descriptor of the folder on POSIX; unused on Windows
-    std::string path_;           // the file's full path, links followed
+    std::string path_;           // the file's full path, links followed (Windows)
     std::string name_;           // its name in the folder
 };
 
