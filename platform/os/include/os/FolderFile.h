@@ -62,6 +62,18 @@ public:
     // otherwise.
     ReplaceResult Replace(const std::string& contents, const FileIdentity& read) const;
 
+    // For a program that looks at the file before it hands it on: opens it
+    // once for reading, never blocking (a FIFO in its place cannot hang the
+    // look) and never following a link put in its place since Open, and
+    // tells what was opened. kRead: a regular file, nothing read; writable
+    // tells whether this process may write it too. kNotRegular: folder
+    // tells whether it is a folder.
+    FileReadResult Examine(bool& folder, bool& writable) const;
+
+    // Whether a save could make its lock and temporary files in the folder:
+    // one is made and removed at once. On false, reason says why.
+    bool TakesNewFiles(std::string& reason) const;
+
 private:
     void Close();
 
