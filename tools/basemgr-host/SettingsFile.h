@@ -12,12 +12,15 @@
 std::string DefaultSettingsFile();
 
 // Empty when the file can be read or does not exist (exists tells which);
-// otherwise what is wrong. Anything but a regular file is refused unopened.
+// otherwise what is wrong. The file is opened once, without waiting, and
+// anything but a regular file is refused unread; links on the way are judged
+// as the component judges them.
 std::string CheckSettingsFileReadable(const std::string& file, bool& exists);
 
 // Empty when the file can be written, or created with its missing folders,
 // and a save can make its lock and temporary files beside it (beside a link's
-// target); otherwise what is wrong. Leaves nothing behind.
+// target); otherwise what is wrong. Reaches the folder as the component does
+// and leaves nothing behind.
 std::string CheckSettingsFileWritable(const std::string& file);
 
 // Creates the missing folders of the file's path, each for the user alone
