@@ -63,10 +63,22 @@ FolderFile::~FolderFile() { Close(); }
 void FolderFile::Close() {
     if (folder_ >= 0) close(static_cast<int>(folder_));
     folder_ = -1;
+    if (file_ >= 0) close(static_cast<int>(file_));
+    file_ = -1;
 }
 
-FolderFile::OpenResult FolderFile::Open(const std::string& path) {
+FolderFile::OpenResult FolderFile::Open(const std::string& path, Use use) {
     Close();
+    if (use == Use::kRead && !path.empty() && path.back() != '/') {
+        // The common case costs what a plain read does; with a link on the
+        // way, the folder is reached name by name as for a replace.
+        const int file = OpenWithoutLinks(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (file >= 0) {
+            file_ = file;
+            return OpenResult::kOpened;
+        }
+        if (errno == ENOENT) return OpenResult::kMissingFolder;  // no file there, nor a link to one
+    }
     int folder = -1;
     switch (OpenLinkedFolder(path, folder, name_)) {
         case LinkResolution::kResolved: break;
@@ -81,12 +93,16 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path) {
 
 FileReadResult FolderFile::Read(std::string& contents, std::size_t mostBytes, FileIdentity& identity) const {
     identity = FileIdentity{};
-    if (folder_ < 0) return FileReadResult::kMissing;
-    // Non-blocking, so that a FIFO in the file's place cannot hang the reader;
-    // no link followed, so that the name still means the file opened.
-    const int fd =
-        openat(static_cast<int>(folder_), name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT ? FileReadResult::kMissing : ReadFailureOf(errno);
+    int fd = static_cast<int>(file_);
+    file_ = -1;
+    if (fd < 0) {
+        if (folder_ < 0) return FileReadResult::kMissing;
+        // Non-blocking, so that a FIFO in the file's place cannot hang the
+        // reader; no link followed, so that the name still means the file opened.
+        fd =
+            openat(static_cast<int>(folder_), name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) return errno == ENOENT ? FileReadResult::kMissing : ReadFailureOf(errno);
+    }
     FileReadResult result = FileReadResult::kRead;
     struct stat info {};
     if (fstat(fd, &info) != 0) {

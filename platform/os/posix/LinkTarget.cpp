@@ -161,19 +161,20 @@ LinkResolution Walk(const std::string& path, int& folderOut, std::string& nameOu
 
 #ifdef SYS_openat2
 std::atomic<bool> noOpenat2{false};
+#endif
 
-// The folder opened by the kernel in one call when no name on the way is a
-// link: -1 with errno ELOOP when one is, and with ENOSYS where the call is
-// missing or refused.
-int OpenFolderWithoutLinks(const std::string& folder) {
+}  // namespace
+
+#ifdef SYS_openat2
+int OpenWithoutLinks(const std::string& path, int flags) {
     if (noOpenat2.load(std::memory_order_relaxed)) {
         errno = ENOSYS;
         return -1;
     }
     open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.flags = static_cast<std::uint64_t>(flags);
     how.resolve = RESOLVE_NO_SYMLINKS;
-    const long fd = syscall(SYS_openat2, AT_FDCWD, folder.c_str(), &how, sizeof how);
+    const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
     if (fd >= 0) return static_cast<int>(fd);
     // Missing, or refused by a filter that knows no better (EPERM); E2BIG and
     // EINVAL from a kernel that knows an older open_how.
@@ -184,13 +185,11 @@ int OpenFolderWithoutLinks(const std::string& folder) {
     return -1;
 }
 #else
-int OpenFolderWithoutLinks(const std::string&) {
+int OpenWithoutLinks(const std::string&, int) {
     errno = ENOSYS;
     return -1;
 }
 #endif
-
-}  // namespace
 
 LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::string& name) {
     try {
@@ -201,9 +200,10 @@ LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::strin
             return LinkResolution::kFailed;
         }
         // The common case: no link anywhere, two calls.
-        Descriptor opened(OpenFolderWithoutLinks(slash == std::string::npos ? "."
-                                                 : slash == 0               ? "/"
-                                                                            : path.substr(0, slash)));
+        Descriptor opened(OpenWithoutLinks(slash == std::string::npos ? "."
+                                           : slash == 0               ? "/"
+                                                                      : path.substr(0, slash),
+                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (opened.Get() < 0) {
             if (errno == ENOENT || errno == ENOTDIR) return LinkResolution::kMissingFolder;
             if (errno != ELOOP && errno != ENOSYS) return LinkResolution::kFailed;

@@ -20,6 +20,11 @@ namespace os {
 // open and errno tells the system's reason where there is one.
 LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::string& name);
 
+// Opens path in one call when no name on it is a link (openat2 with
+// RESOLVE_NO_SYMLINKS). -1 with errno ELOOP when one is, and with ENOSYS
+// where the call is missing or refused: the caller then goes name by name.
+int OpenWithoutLinks(const std::string& path, int flags);
+
 }  // namespace os
 
 #endif

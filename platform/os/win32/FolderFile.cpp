@@ -37,7 +37,7 @@ FolderFile::~FolderFile() { Close(); }
 
 void FolderFile::Close() { path_.clear(); }
 
-FolderFile::OpenResult FolderFile::Open(const std::string& path) {
+FolderFile::OpenResult FolderFile::Open(const std::string& path, Use) {
     Close();
     try {
         std::string target;

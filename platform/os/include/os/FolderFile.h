@@ -37,10 +37,15 @@ public:
     FolderFile(const FolderFile&) = delete;
     FolderFile& operator=(const FolderFile&) = delete;
 
+    // What the file is opened for. Opened for reading only, it is read once
+    // and never locked or replaced: on POSIX a path without links is then
+    // opened in one call, the file itself and no folder.
+    enum class Use { kRead, kReadAndReplace };
+
     // Follows path's links and opens the folder of the file they lead to. On
     // POSIX every link on the way is judged where it lies (in the folders,
     // in the file's place, inside link targets): see LinkResolution.
-    OpenResult Open(const std::string& path);
+    OpenResult Open(const std::string& path, Use use = Use::kReadAndReplace);
 
     // Reads the whole file when it is a regular file of at most mostBytes
     // bytes; never blocks (a FIFO is no regular file) and allocates only after
@@ -77,9 +82,10 @@ public:
 private:
     void Close();
 
-    std::intptr_t folder_ = -1;  // a descriptor of the folder on POSIX; unused on Windows
-    std::string path_;           // the file's full path, links followed (Windows)
-    std::string name_;           // its name in the folder
+    std::intptr_t folder_ = -1;        // a descriptor of the folder on POSIX; unused on Windows
+    mutable std::intptr_t file_ = -1;  // POSIX, opened for reading only: the file, until read
+    std::string path_;                 // the file's full path, links followed (Windows)
+    std::string name_;                 // its name in the folder
 };
 
 }  // namespace os
