@@ -43,6 +43,32 @@ std::string ShownFolder(const std::string& path) {
     return (error ? FolderOf(path) : real.parent_path()).string();
 }
 
+// A file whose folders are missing: the nearest folder that exists, reached
+// as the component reaches folders, must take the first missing one.
+std::string CheckNearestFolder(const std::string& file) {
+    const std::string cannot = "cannot write the settings file " + file;
+    std::string missing = fs::path(file).parent_path().string();
+    for (;;) {
+        os::FolderFile nearest;
+        const std::string failure = OpenFailure(nearest.Open(missing));
+        if (failure == kMissingFolder) {
+            const fs::path parent = fs::path(missing).parent_path();
+            if (parent.empty() || parent == fs::path(missing)) return cannot;
+            missing = parent.string();
+            continue;
+        }
+        if (!failure.empty()) return cannot + ": " + failure;
+        bool folder = false;
+        bool writable = false;
+        if (nearest.Examine(folder, writable) != os::FileReadResult::kMissing)
+            return folder ? std::string()
+                          : cannot + ": " + missing + " is not a folder";  // made meanwhile: the save tells
+        std::string reason;
+        if (nearest.TakesNewFiles(reason)) return std::string();
+        return cannot + ": cannot create files in " + ShownFolder(missing) + ": " + reason;
+    }
+}
+
 }  // namespace
 
 std::string DefaultSettingsFile() {
@@ -51,59 +77,40 @@ std::string DefaultSettingsFile() {
     return (fs::path(folder) / "basemgr" / "basemgr.ini").string();
 }
 
-std::string CheckSettingsFileReadable(const std::string& file, bool& exists) {
+std::string CheckSettingsFile(const std::string& file, bool forWriting, bool& exists) {
     exists = false;
+    const std::string cannot = std::string("cannot ") + (forWriting ? "write" : "read") + " the settings file " + file;
+    // The file's folder as the component reaches it, links judged alike.
     os::FolderFile settings;
     const std::string failure = OpenFailure(settings.Open(file));
-    if (failure == kMissingFolder) return std::string();
-    if (!failure.empty()) return "cannot read the settings file " + file + ": " + failure;
+    if (failure == kMissingFolder) return forWriting ? CheckNearestFolder(file) : std::string();
+    if (!failure.empty()) return cannot + ": " + failure;
     // Opened once, without waiting: a FIFO or a device would block the read,
-    // or never end it, and the name may be given to one at any moment.
+    // or never end it, and the name may be given to one at any moment. Every
+    // later look is at what this open found; the component reads the file.
     bool folder = false;
     bool writable = false;
     const os::FileReadResult look = settings.Examine(folder, writable);
-    if (look == os::FileReadResult::kMissing) return std::string();
-    exists = true;
-    if (look == os::FileReadResult::kRead) return std::string();
-    if (folder) return "the settings file " + file + " is a folder";
-    if (look == os::FileReadResult::kNotRegular) return "the settings file " + file + " is not a regular file";
-    return "cannot read the settings file " + file + ": " + os::DescribeReadResult(look);
+    if (look != os::FileReadResult::kMissing) {
+        exists = true;
+        if (folder) return "the settings file " + file + " is a folder";
+        if (look == os::FileReadResult::kNotRegular) return "the settings file " + file + " is not a regular file";
+        if (look != os::FileReadResult::kRead) return cannot + ": " + os::DescribeReadResult(look);
+        if (!forWriting) return std::string();
+        if (!writable) return cannot + ": " + std::strerror(EACCES);
+    } else if (!forWriting) {
+        return std::string();
+    }
+    // A save writes a new file beside the one it replaces (a link's target),
+    // and a lock file: the folder must take new files.
+    std::string reason;
+    if (settings.TakesNewFiles(reason)) return std::string();
+    return cannot + ": cannot create files in " + ShownFolder(file) + ": " + reason;
 }
 
 std::string CheckSettingsFileWritable(const std::string& file) {
-    // The file's folder as the component reaches it, links judged alike; when
-    // folders are missing, the nearest one that exists must take the first.
-    std::string missing = file;
-    bool nearest = false;
-    for (;;) {
-        os::FolderFile place;
-        const std::string failure = OpenFailure(place.Open(missing));
-        if (failure == kMissingFolder) {
-            const fs::path parent = fs::path(missing).parent_path();
-            if (parent.empty() || parent == fs::path(missing)) return "cannot write the settings file " + file;
-            missing = parent.string();
-            nearest = true;
-            continue;
-        }
-        if (!failure.empty()) return "cannot write the settings file " + file + ": " + failure;
-        bool folder = false;
-        bool writable = false;
-        const os::FileReadResult look = place.Examine(folder, writable);
-        if (look != os::FileReadResult::kMissing) {
-            if (nearest && !folder)
-                return "cannot write the settings file " + file + ": " + missing + " is not a folder";
-            if (look != os::FileReadResult::kRead && !nearest)
-                return "cannot write the settings file " + file + ": " + os::DescribeReadResult(look);
-            if (!nearest && !writable) return "cannot write the settings file " + file + ": " + std::strerror(EACCES);
-            if (nearest) return std::string();  // raced: the folder was made meanwhile; the save tells
-        }
-        // A save writes a new file beside the one it replaces (a link's
-        // target), and a lock file: the folder must take new files.
-        std::string reason;
-        if (place.TakesNewFiles(reason)) return std::string();
-        return "cannot write the settings file " + file + ": cannot create files in " + ShownFolder(missing) + ": " +
-               reason;
-    }
+    bool exists = false;
+    return CheckSettingsFile(file, true, exists);
 }
 
 std::string CreateSettingsFolder(const std::string& file) {
