@@ -54,6 +54,9 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path, Use) {
         if (slash != std::string::npos && slash > 0) {
             const DWORD attributes = GetFileAttributesA(target.substr(0, slash).c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError())) return OpenResult::kMissingFolder;
+            // A file where the folder should be: no folder there either.
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                return OpenResult::kMissingFolder;
         }
         path_ = target;
         return OpenResult::kOpened;
