@@ -92,7 +92,7 @@ bool CSettingFileImpl::BeginBatch(BatchMode mode) {
         // batch that changes something needs the lock, at its end.
         std::string bytes;
         os::FileIdentity identity;
-        const os::FileReadResult read = OpenAndRead(batch_->file, bytes, identity);
+        const os::FileReadResult read = OpenAndRead(batch_->file, mode, bytes, identity);
         if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) {
             FinishBatch();
             return false;
@@ -108,8 +108,11 @@ bool CSettingFileImpl::BeginBatch(BatchMode mode) {
     }
 }
 
-os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, std::string& bytes, os::FileIdentity& identity) {
-    switch (file.Open(fileName_)) {
+os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, BatchMode mode, std::string& bytes,
+                                                 os::FileIdentity& identity) {
+    // A batch that only reads never locks or replaces: the file alone is opened.
+    switch (file.Open(fileName_,
+                      mode == BatchMode::kRead ? os::FolderFile::Use::kRead : os::FolderFile::Use::kReadAndReplace)) {
         case os::FolderFile::OpenResult::kOpened:
         case os::FolderFile::OpenResult::kMissingFolder: break;
         case os::FolderFile::OpenResult::kForeignLink: failure_ = kForeignLink; return os::FileReadResult::kFailed;
@@ -246,7 +249,7 @@ bool CSettingFileImpl::GetValue(const std::string& section, const std::string& k
         std::string bytes;
         os::FolderFile file;
         os::FileIdentity identity;
-        if (OpenAndRead(file, bytes, identity) != os::FileReadResult::kRead) return false;
+        if (OpenAndRead(file, BatchMode::kRead, bytes, identity) != os::FileReadResult::kRead) return false;
         return IniDocument(std::move(bytes)).Find(section, key, value);
     } catch (...) {
         return false;

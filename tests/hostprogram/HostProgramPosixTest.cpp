@@ -1,13 +1,17 @@
 // What only POSIX has: signals sent to another process, the program found
 // through PATH, the XDG rule for the configuration folder, FIFOs, folder
 // modes and the umask.
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <thread>
@@ -85,6 +89,64 @@ TEST_F(HostProgramTest, FifoAsSettingsFileIsRefusedWithoutWaiting) {
         EXPECT_TRUE(Contains(result.err, "is not a regular file")) << result.err;
         EXPECT_EQ(result.out, "") << "nothing loaded, nothing started";
     }
+}
+
+// Another process gives the settings file's name to a FIFO and back, as fast
+// as it can: each run sees a file or a FIFO and must never wait on the FIFO,
+// whichever it opens.
+TEST_F(HostProgramTest, NameSwappedWithAFifoNeverHangsTheChecks) {
+    const std::string file = (fs::path(Folder()) / "basemgr.ini").string();
+    const std::string fifo = (fs::path(Folder()) / "swapped-in").string();
+    std::ofstream(file) << "[BaseMgrSetting]\nSIPLocalPort=5070\n";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        }
+    });
+    int regular = 0;
+    int refused = 0;
+    for (int run = 0; run < 100; ++run) {
+        const ChildResult result = RunChild(ProgramPath(), {"--settings", file, "--show"}, {}, Folder(), 20000);
+        EXPECT_FALSE(result.timedOut) << "run " << run << " waited on the FIFO";
+        if (result.timedOut) break;
+        if (result.exitCode == 0) ++regular;
+        // Refused by the program's check or, when the name changed after it, by the component's load.
+        if (result.exitCode == 1 && Contains(result.err, "not a regular file")) ++refused;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_GT(swaps.load(), 100) << "the name was swapped all along";
+    EXPECT_EQ(regular + refused, 100) << "each run either read the file or refused the FIFO";
+    EXPECT_GT(refused, 0) << "the FIFO was met";
+}
+
+// Another user's link used as a folder in a sticky folder that everyone may
+// write: the program's checks judge it as the component does, before
+// anything is loaded, and the folder it leads to gets nothing.
+TEST_F(HostProgramTest, AnotherUsersFolderLinkInASharedFolderIsRefusedBeforeAnythingStarts) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the link is given to another user";
+    constexpr uid_t kNobody = 65534;
+    const fs::path shared = fs::path(Folder()) / "shared";
+    const fs::path owned = fs::path(Folder()) / "private";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    fs::create_directory(owned);
+    ASSERT_EQ(chmod(owned.c_str(), 0700), 0);
+    std::ofstream((owned / "basemgr.ini").string()) << "[BaseMgrSetting]\nSIPLocalPort=5070\n";
+    const fs::path link = shared / "dir";
+    ASSERT_EQ(symlink(owned.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), kNobody, kNobody), 0);
+    for (const char* show : {"--show", "--quiet"}) {
+        const ChildResult result =
+            Run({"--settings", (link / "basemgr.ini").string(), "--set", "SIPLocalPort=5090", "--seconds", "0", show});
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_TRUE(Contains(result.err, "link owned by another user in a shared folder")) << result.err;
+        EXPECT_EQ(result.out, "") << "nothing loaded, nothing started";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(owned), fs::directory_iterator()), 1);
 }
 
 // Root writes whatever the modes say: as root the program runs as "nobody",

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -174,6 +176,79 @@ TEST_F(HostileFileTest, ALinkInASharedFolderIsFollowedOnlyWhenOursOrTheFolderOwn
         for (const TraceRecord& line : traces.Lines())
             EXPECT_NE(line.message.find("link owned by another user"), std::string::npos) << line.message;
     }
+}
+
+// Links used as folders on the way to the file, or met inside a link's
+// target: each is judged where it lies, as the file's own name is. The
+// root-only folder holds basemgr.ini; a refused load applies nothing, and a
+// refused save writes and creates nothing there (no lock, no temporary).
+TEST_F(HostileFileTest, ALinkOnTheWayToTheFileIsFollowedOnlyWhenOursOrTheFolderOwners) {
+    struct Link {
+        const char* name;  // in the shared folder
+        const char* pointsTo;
+        uid_t owner;
+    };
+    struct Case {
+        const char* name;
+        uid_t sharedOwner;
+        std::vector<Link> links;
+        const char* file;  // the settings file, in the shared folder
+        bool followed;
+    };
+    const std::string privateFolder = folder.File("private");
+    const Case cases[] = {
+        {"another user's folder link", 0, {{"dir", "../private", kNobody}}, "dir/basemgr.ini", false},
+        {"another user's absolute folder link", 0, {{"dir", "@private", kNobody}}, "dir/basemgr.ini", false},
+        {"another user's link reached through our own",
+         0,
+         {{"ours", "theirs/basemgr.ini", 0}, {"theirs", "../private", kNobody}},
+         "ours",
+         false},
+        {"another user's link inside our folder link's target",
+         0,
+         {{"ours", "theirs/.", 0}, {"theirs", "../private", kNobody}},
+         "ours/basemgr.ini",
+         false},
+        {"our own folder link", 0, {{"dir", "../private", 0}}, "dir/basemgr.ini", true},
+        {"our own chain of folder links",
+         0,
+         {{"dir", "middle", 0}, {"middle", "@private", 0}},
+         "dir/basemgr.ini",
+         true},
+        {"the folder owner's folder link", kNobody, {{"dir", "../private", kNobody}}, "dir/basemgr.ini", true},
+    };
+    const std::string inPrivate = privateFolder + "/basemgr.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(shared)) fs::remove(entry.path());
+        ASSERT_EQ(chown(shared.c_str(), c.sharedOwner, 0), 0);
+        for (const Link& link : c.links) {
+            const std::string pointsTo =
+                link.pointsTo[0] == '@' ? folder.File(link.pointsTo + 1) : std::string(link.pointsTo);
+            PlantLink(pointsTo, InShared(link.name), link.owner);
+        }
+        WriteBytes(inPrivate, kStored);
+        const auto entriesBefore = std::distance(fs::directory_iterator(privateFolder), fs::directory_iterator());
+
+        const std::string path = InShared(c.file);
+        settings->SetEnableIPv6(7);
+        TraceRecorder traces;
+        EXPECT_EQ(settings->LoadSettings(path.c_str()), c.followed ? 0 : -1);
+        EXPECT_EQ(settings->GetEnableIPv6(), c.followed ? 1 : 7);
+        settings->SetSIPLocalPort(5090);
+        EXPECT_EQ(settings->SaveSettings(path.c_str()), c.followed ? 0 : -1);
+        EXPECT_EQ(ReadBytes(inPrivate).find("SIPLocalPort=5090") != std::string::npos, c.followed);
+        EXPECT_EQ(std::distance(fs::directory_iterator(privateFolder), fs::directory_iterator()), entriesBefore);
+        EXPECT_EQ(traces.Lines().size(), c.followed ? 0u : 2u) << "a line for the load and one for the save";
+        for (const TraceRecord& line : traces.Lines())
+            EXPECT_NE(line.message.find("link owned by another user"), std::string::npos) << line.message;
+
+        // A new file is no more created through such a link than an old one rewritten.
+        std::remove(inPrivate.c_str());
+        EXPECT_EQ(settings->SaveSettings(path.c_str()), c.followed ? 0 : -1);
+        EXPECT_EQ(fs::exists(inPrivate), c.followed);
+    }
+    std::remove(inPrivate.c_str());
 }
 
 TEST_F(HostileFileTest, APlantedDanglingLinkCreatesNoFile) {

@@ -1,15 +1,13 @@
 #include "SettingsFile.h"
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <vector>
 
 #include "os/ConfigFolder.h"
+#include "os/FolderFile.h"
 #include "os/PrivateFolder.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +21,54 @@ fs::path FolderOf(const std::string& file) {
 
 std::string Describe(const std::error_code& error) { return error.message(); }
 
+const char kMissingFolder[] = "a folder on the way is missing";
+
+// Empty when opened; kMissingFolder, or what else is wrong.
+std::string OpenFailure(os::FolderFile::OpenResult result) {
+    switch (result) {
+        case os::FolderFile::OpenResult::kOpened: return std::string();
+        case os::FolderFile::OpenResult::kMissingFolder: return kMissingFolder;
+        case os::FolderFile::OpenResult::kForeignLink:
+            return "it is reached through a link owned by another user in a shared folder";
+        case os::FolderFile::OpenResult::kFailed: return "a loop of links or a folder that cannot be opened";
+        case os::FolderFile::OpenResult::kNoMemory: return "out of memory";
+    }
+    return "cannot be opened";
+}
+
+// The folder that a path's file lies in, links followed, for messages only.
+std::string ShownFolder(const std::string& path) {
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(path, error);
+    return (error ? FolderOf(path) : real.parent_path()).string();
+}
+
+// A file whose folders are missing: the nearest folder that exists, reached
+// as the component reaches folders, must take the first missing one.
+std::string CheckNearestFolder(const std::string& file) {
+    const std::string cannot = "cannot write the settings file " + file;
+    std::string missing = fs::path(file).parent_path().string();
+    for (;;) {
+        os::FolderFile nearest;
+        const std::string failure = OpenFailure(nearest.Open(missing));
+        if (failure == kMissingFolder) {
+            const fs::path parent = fs::path(missing).parent_path();
+            if (parent.empty() || parent == fs::path(missing)) return cannot;
+            missing = parent.string();
+            continue;
+        }
+        if (!failure.empty()) return cannot + ": " + failure;
+        bool folder = false;
+        bool writable = false;
+        if (nearest.Examine(folder, writable) != os::FileReadResult::kMissing)
+            return folder ? std::string()
+                          : cannot + ": " + missing + " is not a folder";  // made meanwhile: the save tells
+        std::string reason;
+        if (nearest.TakesNewFiles(reason)) return std::string();
+        return cannot + ": cannot create files in " + ShownFolder(missing) + ": " + reason;
+    }
+}
+
 }  // namespace
 
 std::string DefaultSettingsFile() {
@@ -31,58 +77,40 @@ std::string DefaultSettingsFile() {
     return (fs::path(folder) / "basemgr" / "basemgr.ini").string();
 }
 
-std::string CheckSettingsFileReadable(const std::string& file, bool& exists) {
-    std::error_code error;
-    const fs::file_status status = fs::status(file, error);
+std::string CheckSettingsFile(const std::string& file, bool forWriting, bool& exists) {
     exists = false;
-    if (status.type() == fs::file_type::not_found) return std::string();
-    if (error) return "cannot read the settings file " + file + ": " + Describe(error);
-    exists = true;
-    if (status.type() == fs::file_type::directory) return "the settings file " + file + " is a folder";
-    // A FIFO or a device would block the read, or never end it.
-    if (status.type() != fs::file_type::regular) return "the settings file " + file + " is not a regular file";
-    std::FILE* stream = std::fopen(file.c_str(), "rb");
-    if (stream == nullptr) return "cannot read the settings file " + file;
-    std::fclose(stream);
-    return std::string();
+    const std::string cannot = std::string("cannot ") + (forWriting ? "write" : "read") + " the settings file " + file;
+    // The file's folder as the component reaches it, links judged alike.
+    os::FolderFile settings;
+    const std::string failure = OpenFailure(settings.Open(file));
+    if (failure == kMissingFolder) return forWriting ? CheckNearestFolder(file) : std::string();
+    if (!failure.empty()) return cannot + ": " + failure;
+    // Opened once, without waiting: a FIFO or a device would block the read,
+    // or never end it, and the name may be given to one at any moment. Every
+    // later look is at what this open found; the component reads the file.
+    bool folder = false;
+    bool writable = false;
+    const os::FileReadResult look = settings.Examine(folder, writable);
+    if (look != os::FileReadResult::kMissing) {
+        exists = true;
+        if (folder) return "the settings file " + file + " is a folder";
+        if (look == os::FileReadResult::kNotRegular) return "the settings file " + file + " is not a regular file";
+        if (look != os::FileReadResult::kRead) return cannot + ": " + os::DescribeReadResult(look);
+        if (!forWriting) return std::string();
+        if (!writable) return cannot + ": " + std::strerror(EACCES);
+    } else if (!forWriting) {
+        return std::string();
+    }
+    // A save writes a new file beside the one it replaces (a link's target),
+    // and a lock file: the folder must take new files.
+    std::string reason;
+    if (settings.TakesNewFiles(reason)) return std::string();
+    return cannot + ": cannot create files in " + ShownFolder(file) + ": " + reason;
 }
 
 std::string CheckSettingsFileWritable(const std::string& file) {
-    std::error_code error;
-    fs::path folder;
-    if (fs::exists(file, error)) {
-        // Opened for update: nothing is created, truncated or changed.
-        std::FILE* stream = std::fopen(file.c_str(), "r+b");
-        if (stream == nullptr) return "cannot write the settings file " + file + ": " + std::strerror(errno);
-        std::fclose(stream);
-        // A save writes a new file beside the one it replaces (a link's
-        // target), and a lock file: its folder must take new files.
-        const fs::path target = fs::canonical(file, error);
-        if (error) return "cannot write the settings file " + file + ": " + Describe(error);
-        folder = target.parent_path();
-    } else {
-        // The nearest folder that exists must take a new entry: the file
-        // itself or the first missing folder on its way.
-        folder = FolderOf(file);
-        while (!fs::exists(folder, error)) {
-            fs::path parent = folder.parent_path();
-            if (parent.empty()) parent = ".";
-            if (parent == folder) break;  // a root that does not exist
-            folder = parent;
-        }
-        if (!fs::is_directory(folder, error))
-            return "cannot write the settings file " + file + ": " + folder.string() + " is not a folder";
-    }
-    std::mt19937_64 random(
-        static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const fs::path probe = folder / (".basemgr-host-" + std::to_string(random()) + ".tmp");
-    std::FILE* stream = std::fopen(probe.string().c_str(), "wb");
-    if (stream == nullptr)
-        return "cannot write the settings file " + file + ": cannot create files in " + folder.string() + ": " +
-               std::strerror(errno);
-    std::fclose(stream);
-    fs::remove(probe, error);
-    return std::string();
+    bool exists = false;
+    return CheckSettingsFile(file, true, exists);
 }
 
 std::string CreateSettingsFolder(const std::string& file) {

@@ -11,13 +11,15 @@
 // empty when that folder cannot be told.
 std::string DefaultSettingsFile();
 
-// Empty when the file can be read or does not exist (exists tells which);
-// otherwise what is wrong. Anything but a regular file is refused unopened.
-std::string CheckSettingsFileReadable(const std::string& file, bool& exists);
+// Empty when the file can be read or does not exist (exists tells which)
+// and, forWriting, when it can be written, or created with its missing
+// folders, and a save can make its lock and temporary files beside it (beside
+// a link's target); otherwise what is wrong. The file is opened once, without
+// waiting, and anything but a regular file is refused unread; links on the
+// way are judged as the component judges them. Leaves nothing behind.
+std::string CheckSettingsFile(const std::string& file, bool forWriting, bool& exists);
 
-// Empty when the file can be written, or created with its missing folders,
-// and a save can make its lock and temporary files beside it (beside a link's
-// target); otherwise what is wrong. Leaves nothing behind.
+// The same check for writing, after a save failed: why it did.
 std::string CheckSettingsFileWritable(const std::string& file);
 
 // Creates the missing folders of the file's path, each for the user alone

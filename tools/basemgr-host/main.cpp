@@ -41,8 +41,7 @@ int Run(const std::vector<std::string>& arguments) {
     }
     // Found out before anything starts, as the component reports neither.
     bool settingsFileExists = false;
-    error = CheckSettingsFileReadable(settingsFile, settingsFileExists);
-    if (error.empty() && !options.show) error = CheckSettingsFileWritable(settingsFile);
+    error = CheckSettingsFile(settingsFile, !options.show, settingsFileExists);
     if (!error.empty()) {
         reporter.Error(error);
         return kExitRunFailed;

@@ -112,7 +112,8 @@ private:
     // Lets the batch go and leaves lock_ as often as BeginBatch entered it.
     void FinishBatch();
     // Opens the named file (links followed once) and reads it, noting why it failed.
-    os::FileReadResult OpenAndRead(os::FolderFile& file, std::string& bytes, os::FileIdentity& identity);
+    os::FileReadResult OpenAndRead(os::FolderFile& file, BatchMode mode, std::string& bytes,
+                                   os::FileIdentity& identity);
 
     // Guards fileName_ and batch_ and every read or write of the file; held by
     // a batch's thread from BeginBatch to its end. Taken before the writers'

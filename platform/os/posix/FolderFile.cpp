@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "os/LinkTarget.h"
+#include "LinkedFolder.h"
+#include "OwnerOfReplaced.h"
 
 namespace os {
 
@@ -62,40 +63,46 @@ FolderFile::~FolderFile() { Close(); }
 void FolderFile::Close() {
     if (folder_ >= 0) close(static_cast<int>(folder_));
     folder_ = -1;
+    if (file_ >= 0) close(static_cast<int>(file_));
+    file_ = -1;
 }
 
-FolderFile::OpenResult FolderFile::Open(const std::string& path) {
+FolderFile::OpenResult FolderFile::Open(const std::string& path, Use use) {
     Close();
-    try {
-        std::string target;
-        switch (ResolveLinkTarget(path, target)) {
-            case LinkResolution::kResolved: break;
-            case LinkResolution::kForeignLink: return OpenResult::kForeignLink;
-            case LinkResolution::kFailed: return OpenResult::kFailed;
-            case LinkResolution::kNoMemory: return OpenResult::kNoMemory;
+    if (use == Use::kRead && !path.empty() && path.back() != '/') {
+        // The common case costs what a plain read does; with a link on the
+        // way, the folder is reached name by name as for a replace.
+        const int file = OpenWithoutLinks(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (file >= 0) {
+            file_ = file;
+            return OpenResult::kOpened;
         }
-        const std::size_t slash = target.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-        name_ = slash == std::string::npos ? target : target.substr(slash + 1);
-        path_ = target;
-        if (name_.empty() || name_ == "." || name_ == "..") return OpenResult::kFailed;
-        const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? OpenResult::kMissingFolder : OpenResult::kFailed;
-        folder_ = fd;
-        return OpenResult::kOpened;
-    } catch (const std::bad_alloc&) {
-        return OpenResult::kNoMemory;
+        if (errno == ENOENT) return OpenResult::kMissingFolder;  // no file there, nor a link to one
     }
+    int folder = -1;
+    switch (OpenLinkedFolder(path, folder, name_)) {
+        case LinkResolution::kResolved: break;
+        case LinkResolution::kMissingFolder: return OpenResult::kMissingFolder;
+        case LinkResolution::kForeignLink: return OpenResult::kForeignLink;
+        case LinkResolution::kFailed: return OpenResult::kFailed;
+        case LinkResolution::kNoMemory: return OpenResult::kNoMemory;
+    }
+    folder_ = folder;
+    return OpenResult::kOpened;
 }
 
 FileReadResult FolderFile::Read(std::string& contents, std::size_t mostBytes, FileIdentity& identity) const {
     identity = FileIdentity{};
-    if (folder_ < 0) return FileReadResult::kMissing;
-    // Non-blocking, so that a FIFO in the file's place cannot hang the reader;
-    // no link followed, so that the name still means the file opened.
-    const int fd =
-        openat(static_cast<int>(folder_), name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT ? FileReadResult::kMissing : ReadFailureOf(errno);
+    int fd = static_cast<int>(file_);
+    file_ = -1;
+    if (fd < 0) {
+        if (folder_ < 0) return FileReadResult::kMissing;
+        // Non-blocking, so that a FIFO in the file's place cannot hang the
+        // reader; no link followed, so that the name still means the file opened.
+        fd =
+            openat(static_cast<int>(folder_), name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd < 0) return errno == ENOENT ? FileReadResult::kMissing : ReadFailureOf(errno);
+    }
     FileReadResult result = FileReadResult::kRead;
     struct stat info {};
     if (fstat(fd, &info) != 0) {
@@ -183,13 +190,7 @@ FolderFile::ReplaceResult FolderFile::Replace(const std::string& contents, const
 
     bool ok = true;
     if (exists) {
-        // Only a privileged writer can give the file back to its owner; any
-        // writer in the file's group can at least give it back to the group,
-        // so a file shared by a group stays shared.
-        if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-            if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            }
-        }
+        KeepOwnerOfReplaced(fd, old);
         ok = fchmod(fd, old.st_mode & 0777) == 0;
     }
     ok = ok && WriteAll(fd, contents) && fsync(fd) == 0;

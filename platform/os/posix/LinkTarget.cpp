@@ -1,10 +1,17 @@
-#include "os/LinkTarget.h"
+#include "LinkedFolder.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#endif
 
 namespace os {
 
@@ -13,54 +20,201 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int kMostLinks = 40;
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
+// A descriptor closed when it goes out of scope, errno kept.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) {
+            const int error = errno;
+            close(fd_);
+            errno = error;
+        }
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
 
 // A sticky folder that everyone may write: anyone may plant a link there.
 // Such a link is followed only when it is ours or the folder owner's.
-bool MayFollow(const std::string& link, const struct stat& linkInfo) {
-    if (linkInfo.st_uid == geteuid()) return true;
-    struct stat folder {};
-    if (stat(FolderOf(link).c_str(), &folder) != 0) return false;
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || linkInfo.st_uid == folder.st_uid;
+bool MayFollow(int folder, const struct stat& link) {
+    if (link.st_uid == geteuid()) return true;
+    struct stat info {};
+    if (fstat(folder, &info) != 0) return false;
+    const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == info.st_uid;
 }
+
+// The names of a path, last first, so that the next one is at the back.
+void PushNames(const std::string& path, std::vector<std::string>& pending) {
+    std::size_t end = path.size();
+    while (end > 0) {
+        const std::size_t slash = path.rfind('/', end - 1);
+        const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+        if (end > begin) pending.emplace_back(path, begin, end - begin);
+        if (slash == std::string::npos) break;
+        end = slash;
+    }
+}
+
+int OpenStart(const std::string& path) {
+    return open(!path.empty() && path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// One step from folder through name: into a folder, or through a link that
+// may be followed (its names pushed, from the root when it is absolute).
+// Anything but kResolved with errno set.
+LinkResolution StepInto(Descriptor& folder, const std::string& name, std::vector<std::string>& pending, int& links) {
+    Descriptor next(openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (next.Get() < 0)
+        return errno == ENOENT || errno == ENOTDIR ? LinkResolution::kMissingFolder : LinkResolution::kFailed;
+    struct stat info {};
+    if (fstat(next.Get(), &info) != 0) return LinkResolution::kFailed;
+    if (S_ISDIR(info.st_mode)) {
+        folder.Reset(next.Release());
+        return LinkResolution::kResolved;
+    }
+    if (!S_ISLNK(info.st_mode)) {
+        errno = ENOTDIR;
+        return LinkResolution::kMissingFolder;
+    }
+    if (!MayFollow(folder.Get(), info)) return LinkResolution::kForeignLink;
+    if (++links > kMostLinks) {
+        errno = ELOOP;
+        return LinkResolution::kFailed;
+    }
+    // Read from the link opened above, so that it is the one judged. Links
+    // of the system's own (in /proc) tell no size: the buffer grows.
+    std::vector<char> text(static_cast<std::size_t>(info.st_size) + 64);
+    ssize_t length = 0;
+    for (;;) {
+        length = readlinkat(next.Get(), "", text.data(), text.size());
+        if (length < 0) return LinkResolution::kFailed;
+        if (static_cast<std::size_t>(length) < text.size()) break;
+        if (text.size() > 65536) {
+            errno = ENAMETOOLONG;
+            return LinkResolution::kFailed;
+        }
+        text.resize(text.size() * 2);
+    }
+    if (length == 0) {
+        errno = ENOENT;  // an empty link leads nowhere
+        return LinkResolution::kFailed;
+    }
+    const std::string target(text.data(), static_cast<std::size_t>(length));
+    if (target[0] == '/') {
+        folder.Reset(OpenStart(target));
+        if (folder.Get() < 0) return LinkResolution::kFailed;
+    }
+    PushNames(target, pending);
+    return LinkResolution::kResolved;
+}
+
+// Name by name from the start of path, each link judged where it lies.
+LinkResolution Walk(const std::string& path, int& folderOut, std::string& nameOut) {
+    Descriptor folder(OpenStart(path));
+    if (folder.Get() < 0) return LinkResolution::kFailed;
+    std::vector<std::string> pending;
+    PushNames(path, pending);
+    int links = 0;
+    while (!pending.empty()) {
+        const std::string name = std::move(pending.back());
+        pending.pop_back();
+        if (name == ".") continue;
+        if (!pending.empty() || name == "..") {
+            const LinkResolution step = StepInto(folder, name, pending, links);
+            if (step != LinkResolution::kResolved) return step;
+            continue;
+        }
+        // The file's own name: a link there is followed as well; anything
+        // else (a missing name included) is the file.
+        struct stat info {};
+        if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return LinkResolution::kFailed;
+        } else if (S_ISLNK(info.st_mode)) {
+            // The link's last name becomes the file's.
+            const LinkResolution step = StepInto(folder, name, pending, links);
+            if (step != LinkResolution::kResolved) return step;
+            continue;
+        }
+        nameOut = name;
+        const int opened = openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (opened < 0) return LinkResolution::kFailed;
+        folderOut = opened;
+        return LinkResolution::kResolved;
+    }
+    errno = EISDIR;  // a path of folders only ("/", "a/.."): no file's name
+    return LinkResolution::kFailed;
+}
+
+#ifdef SYS_openat2
+std::atomic<bool> noOpenat2{false};
+#endif
 
 }  // namespace
 
-LinkResolution ResolveLinkTarget(const std::string& path, std::string& target) {
+#ifdef SYS_openat2
+int OpenWithoutLinks(const std::string& path, int flags) {
+    if (noOpenat2.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    // Missing, or refused by a filter that knows no better (EPERM); E2BIG and
+    // EINVAL from a kernel that knows an older open_how.
+    if (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL) {
+        noOpenat2.store(true, std::memory_order_relaxed);
+        errno = ENOSYS;
+    }
+    return -1;
+}
+#else
+int OpenWithoutLinks(const std::string&, int) {
+    errno = ENOSYS;
+    return -1;
+}
+#endif
+
+LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::string& name) {
     try {
-        std::string current = path;
-        for (int hop = 0; hop <= kMostLinks; ++hop) {
-            struct stat info {};
-            if (lstat(current.c_str(), &info) != 0) {
-                if (errno != ENOENT && errno != ENOTDIR) return LinkResolution::kFailed;
-                target = current;  // missing: a new file, or a dangling link's target
-                return LinkResolution::kResolved;
-            }
-            if (!S_ISLNK(info.st_mode)) {
-                target = current;
-                return LinkResolution::kResolved;
-            }
-            if (!MayFollow(current, info)) return LinkResolution::kForeignLink;
-            std::vector<char> buffer(static_cast<std::size_t>(info.st_size) + 2);
-            const ssize_t length = readlink(current.c_str(), buffer.data(), buffer.size());
-            // A link changed between lstat and readlink: too odd to follow.
-            if (length < 0 || static_cast<std::size_t>(length) >= buffer.size()) return LinkResolution::kFailed;
-            const std::string link(buffer.data(), static_cast<std::size_t>(length));
-            if (link.empty()) return LinkResolution::kFailed;
-            const std::size_t slash = current.rfind('/');
-            if (link[0] == '/' || slash == std::string::npos) {
-                current = link;
-            } else {
-                current = current.substr(0, slash + 1) + link;
-            }
+        const std::size_t slash = path.rfind('/');
+        const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+        if (last.empty() || last == "." || last == "..") {
+            errno = EISDIR;
+            return LinkResolution::kFailed;
         }
-        return LinkResolution::kFailed;
+        // The common case: no link anywhere, two calls.
+        Descriptor opened(OpenWithoutLinks(slash == std::string::npos ? "."
+                                           : slash == 0               ? "/"
+                                                                      : path.substr(0, slash),
+                                           O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (opened.Get() < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return LinkResolution::kMissingFolder;
+            if (errno != ELOOP && errno != ENOSYS) return LinkResolution::kFailed;
+            return Walk(path, folder, name);
+        }
+        struct stat info {};
+        if (fstatat(opened.Get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+            return Walk(path, folder, name);
+        name = last;
+        folder = opened.Release();
+        return LinkResolution::kResolved;
     } catch (...) {
         return LinkResolution::kNoMemory;  // nothing else throws here
     }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "OwnerOfReplaced.h"
 namespace os {
 
 namespace {
@@ -92,12 +93,7 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
 
     bool ok = true;
     if (exists) {
-        // Best effort: only a privileged writer can give the file back to its
-        // owner; a member of its group can still give it back to the group.
-        if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-            if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-            }
-        }
+        KeepOwnerOfReplaced(fd, old);
         ok = fchmod(fd, old.st_mode & 0777) == 0;
     }
     ok = ok && WriteAll(fd, contents) && fsync(fd) == 0;

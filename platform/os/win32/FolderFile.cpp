@@ -37,12 +37,13 @@ FolderFile::~FolderFile() { Close(); }
 
 void FolderFile::Close() { path_.clear(); }
 
-FolderFile::OpenResult FolderFile::Open(const std::string& path) {
+FolderFile::OpenResult FolderFile::Open(const std::string& path, Use) {
     Close();
     try {
         std::string target;
         switch (ResolveLinkTarget(path, target)) {
             case LinkResolution::kResolved: break;
+            case LinkResolution::kMissingFolder: return OpenResult::kMissingFolder;
             case LinkResolution::kForeignLink: return OpenResult::kForeignLink;
             case LinkResolution::kFailed: return OpenResult::kFailed;
             case LinkResolution::kNoMemory: return OpenResult::kNoMemory;
@@ -53,6 +54,9 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path) {
         if (slash != std::string::npos && slash > 0) {
             const DWORD attributes = GetFileAttributesA(target.substr(0, slash).c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES && IsMissing(GetLastError())) return OpenResult::kMissingFolder;
+            // A file where the folder should be: no folder there either.
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+                return OpenResult::kMissingFolder;
         }
         path_ = target;
         return OpenResult::kOpened;

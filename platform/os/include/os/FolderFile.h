@@ -28,7 +28,7 @@ public:
         kOpened,
         kMissingFolder,  // reads find no file; replaces fail
         kForeignLink,    // see LinkResolution::kForeignLink; nothing is opened
-        kFailed,         // a loop of links, a folder that cannot be opened
+        kFailed,         // a loop of links, a folder that cannot be opened (errno says why on POSIX)
         kNoMemory,
     };
 
@@ -37,8 +37,15 @@ public:
     FolderFile(const FolderFile&) = delete;
     FolderFile& operator=(const FolderFile&) = delete;
 
-    // Follows path's links and opens the folder of the file they lead to.
-    OpenResult Open(const std::string& path);
+    // What the file is opened for. Opened for reading only, it is read once
+    // and never locked or replaced: on POSIX a path without links is then
+    // opened in one call, the file itself and no folder.
+    enum class Use { kRead, kReadAndReplace };
+
+    // Follows path's links and opens the folder of the file they lead to. On
+    // POSIX every link on the way is judged where it lies (in the folders,
+    // in the file's place, inside link targets): see LinkResolution.
+    OpenResult Open(const std::string& path, Use use = Use::kReadAndReplace);
 
     // Reads the whole file when it is a regular file of at most mostBytes
     // bytes; never blocks (a FIFO is no regular file) and allocates only after
@@ -60,12 +67,25 @@ public:
     // otherwise.
     ReplaceResult Replace(const std::string& contents, const FileIdentity& read) const;
 
+    // For a program that looks at the file before it hands it on: opens it
+    // once for reading, never blocking (a FIFO in its place cannot hang the
+    // look) and never following a link put in its place since Open, and
+    // tells what was opened. kRead: a regular file, nothing read; writable
+    // tells whether this process may write it too. kNotRegular: folder
+    // tells whether it is a folder.
+    FileReadResult Examine(bool& folder, bool& writable) const;
+
+    // Whether a save could make its lock and temporary files in the folder:
+    // one is made and removed at once. On false, reason says why.
+    bool TakesNewFiles(std::string& reason) const;
+
 private:
     void Close();
 
-    std::intptr_t folder_ = -1;  // a descriptor of the folder on POSIX; unused on Windows
-    std::string path_;           // the file's full path, links followed
-    std::string name_;           // its name in the folder
+    std::intptr_t folder_ = -1;        // a descriptor of the folder on POSIX; unused on Windows
+    mutable std::intptr_t file_ = -1;  // POSIX, opened for reading only: the file, until read
+    std::string path_;                 // the file's full path, links followed (Windows)
+    std::string name_;                 // its name in the folder
 };
 
 }  // namespace os
