@@ -131,7 +131,11 @@ bool CSettingFileImpl::EndBatch() {
     try {
         // The writes are made again on the file as it is now: the snapshot
         // is let go first, so that a save holds at most two copies of the text.
-        batch_->snapshot = IniDocument(std::string());
+        {
+            // Swapped out, not assigned: an assigned empty text would keep the old one's buffer.
+            IniDocument released{std::string()};
+            std::swap(batch_->snapshot, released);
+        }
         if (ok && batch_->changed) ok = WriteEdits();
     } catch (...) {
         failure_ = kNoMemory;
