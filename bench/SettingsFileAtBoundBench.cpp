@@ -192,7 +192,7 @@ void Save(benchmark::State& state, const Shape& shape) {
 }
 
 // The reader's share of a load: the text handed over (a copy here, moved in
-// a load) and the five keys looked up.
+// a load) and the five keys looked up together, as a load does.
 void Lookups(benchmark::State& state, const Shape& shape) {
     const std::string path = Scratch().File(std::string("lookups-") + shape.name + ".ini");
     WriteFile(path, shape.text);
@@ -201,10 +201,10 @@ void Lookups(benchmark::State& state, const Shape& shape) {
         state,
         [&] {
             const IniDocument document(shape.text);
-            for (const char* key : keys) {
-                std::string value;
-                benchmark::DoNotOptimize(document.Find("BaseMgrSetting", key, value));
-            }
+            std::string values[5];
+            bool found[5] = {};
+            document.FindKeys("BaseMgrSetting", keys, 5, values, found);
+            benchmark::DoNotOptimize(found);
         },
         [&] { benchmark::DoNotOptimize(PlainRead(path)); });
 }

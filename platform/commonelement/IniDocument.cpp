@@ -126,6 +126,9 @@ struct LineFilter {
     unsigned letters[kMost] = {};  // lower case
     int letterCount = 0;
     bool every = false;
+    // Not 0: a '[' line goes on only when this unit (a letter in either
+    // case) or a blank or control character follows the '['.
+    unsigned afterBracket = 0;
 
     void Add(unsigned first) {
         if (first <= 0x20 || first == '[') return;
@@ -268,54 +271,86 @@ public:
         return At(end) == '\r' && end + W < end_ && At(end + W) == '\n' ? 2 * W : W;
     }
 
-    // The next line from at whose first unit passes the filter: its start.
-    std::size_t NextLine(std::size_t at, const LineFilter& filter) const {
+    // A pass over the lines whose first unit passes the filter.
+    struct Scan {
+        explicit Scan(const LineFilter& lines) : filter(lines) {
+#ifdef INIDOCUMENT_BLOCKS
+            using L = Lanes<Units>;
+            for (int i = 0; i < filter.exactCount; ++i) exact[i] = L::Splat(filter.exact[i]);
+            for (int i = 0; i < filter.letterCount; ++i) letters[i] = L::Splat(filter.letters[i]);
+            second = L::Splat(filter.afterBracket | 0x20);  // compared with the unit | 0x20
+#endif
+        }
+        LineFilter filter;
+#ifdef INIDOCUMENT_BLOCKS
+        __m128i exact[LineFilter::kMost];
+        __m128i letters[LineFilter::kMost];
+        __m128i second;
+#endif
+    };
+
+    bool Passes(const LineFilter& filter, std::size_t at) const {
+        const unsigned u = At(at);
+        if (u == '[' && filter.afterBracket != 0 && !filter.every) {
+            if (at + W >= end_) return true;
+            const unsigned next = At(at + W);
+            return next <= 0x20 || FoldAscii(next) == FoldAscii(filter.afterBracket);
+        }
+        return filter.Passes(u);
+    }
+
+    // The start of the next line from at whose first unit passes the filter.
+    std::size_t NextLine(std::size_t at, const Scan& scan) const {
+        const LineFilter& filter = scan.filter;
 #ifdef INIDOCUMENT_BLOCKS
         using L = Lanes<Units>;
         const __m128i cr = L::Splat('\r');
         const __m128i lf = L::Splat('\n');
         const __m128i space = L::Splat(0x20);
         const __m128i open = L::Splat('[');
-        const __m128i lower = L::Splat(0x20);
-        __m128i exact[LineFilter::kMost];
-        __m128i letters[LineFilter::kMost];
-        for (int i = 0; i < filter.exactCount; ++i) exact[i] = L::Splat(filter.exact[i]);
-        for (int i = 0; i < filter.letterCount; ++i) letters[i] = L::Splat(filter.letters[i]);
 #endif
         while (at < end_) {
             if (at == first_) {
-                const unsigned u = At(at);
-                if (!IsLineEnd(u) && filter.Passes(u)) return at;
+                if (!IsLineEnd(At(at)) && Passes(filter, at)) return at;
                 at += W;
                 continue;
             }
 #ifdef INIDOCUMENT_BLOCKS
-            if (at + 16 <= end_) {
+            if (at + 16 + W <= end_) {
                 const __m128i v = L::Load(units_.data + at);
                 const __m128i before = L::Load(units_.data + at - W);
                 const __m128i ends = _mm_or_si128(L::Same(v, cr), L::Same(v, lf));
                 const __m128i endsBefore = _mm_or_si128(L::Same(before, cr), L::Same(before, lf));
                 unsigned mask = L::Mask(_mm_andnot_si128(ends, endsBefore));
                 if (mask != 0 && !filter.every) {
-                    __m128i passes = _mm_or_si128(L::AtMost(v, space), L::Same(v, open));
-                    for (int i = 0; i < filter.exactCount; ++i) passes = _mm_or_si128(passes, L::Same(v, exact[i]));
-                    const __m128i folded = _mm_or_si128(v, lower);
-                    for (int i = 0; i < filter.letterCount; ++i)
-                        passes = _mm_or_si128(passes, L::Same(folded, letters[i]));
+                    __m128i brackets = L::Same(v, open);
+                    if (filter.afterBracket != 0) {
+                        const __m128i after = L::Load(units_.data + at + W);
+                        brackets = _mm_and_si128(
+                            brackets,
+                            _mm_or_si128(L::AtMost(after, space), L::Same(_mm_or_si128(after, space), scan.second)));
+                    }
+                    __m128i passes = _mm_or_si128(L::AtMost(v, space), brackets);
+                    for (int i = 0; i < filter.exactCount; ++i)
+                        passes = _mm_or_si128(passes, L::Same(v, scan.exact[i]));
+                    if (filter.letterCount > 0) {
+                        const __m128i folded = _mm_or_si128(v, space);
+                        for (int i = 0; i < filter.letterCount; ++i)
+                            passes = _mm_or_si128(passes, L::Same(folded, scan.letters[i]));
+                    }
                     mask &= L::Mask(passes);
                 }
-                // The prefilter lets a few units through that the filter refuses.
+                // The blocks let a few units through that the filter refuses.
                 while (mask != 0) {
                     const std::size_t candidate = at + static_cast<std::size_t>(LowestBit(mask));
-                    if (filter.Passes(At(candidate))) return candidate;
+                    if (Passes(filter, candidate)) return candidate;
                     mask &= mask - 1;
                 }
                 at += 16;
                 continue;
             }
 #endif
-            const unsigned u = At(at);
-            if (IsLineEnd(At(at - W)) && !IsLineEnd(u) && filter.Passes(u)) return at;
+            if (IsLineEnd(At(at - W)) && !IsLineEnd(At(at)) && Passes(filter, at)) return at;
             at += W;
         }
         return end_;
@@ -350,8 +385,13 @@ public:
     // '[' (or a blank) up to it.
     SectionSpan FindSection(const Name& wanted) const {
         SectionSpan section;
-        const LineFilter headers;
-        for (std::size_t line = NextLine(first_, headers); line < end_; line = NextLine(line + W, headers)) {
+        if (!wanted.matchable) return section;
+        // Only '[' lines go on, and of those only the ones whose name could
+        // start with the wanted one's first unit.
+        LineFilter headers;
+        headers.afterBracket = wanted.units.empty() ? unsigned{']'} : wanted.units[0];
+        const Scan scan(headers);
+        for (std::size_t line = NextLine(first_, scan); line < end_; line = NextLine(line + W, scan)) {
             const std::size_t at = SkipBlanks(line);
             if (at >= end_ || At(at) != '[') {
                 line = at;
@@ -391,7 +431,8 @@ public:
             // An empty name starts where its line's '=' is.
             filter.Add(keys[k].units.empty() ? unsigned{'='} : keys[k].units[0]);
         }
-        for (std::size_t line = NextLine(section.bodyBegin, filter); line < end_; line = NextLine(line, filter)) {
+        const Scan scan(filter);
+        for (std::size_t line = NextLine(section.bodyBegin, scan); line < end_; line = NextLine(line, scan)) {
             const std::size_t at = SkipBlanks(line);
             if (at >= end_ || IsLineEnd(At(at)) || At(at) == ';') {
                 line = at + W;
