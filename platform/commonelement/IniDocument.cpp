@@ -116,51 +116,32 @@ Name NameOf(const Units& kind, const std::string& text) {
     return name;
 }
 
-// The first units of the lines a pass stops at: blanks and other control
-// characters (the line's first character is further on), '[' (a header, or
-// a key that starts with it), and the first units of the keys looked up.
+// The lines a pass stops at: those that start with a blank or another
+// control character (the line's first character is further on), with '['
+// (a header, or a key that starts with it), or with the first unit of a key
+// looked up followed, that key's length further on, by what may end its name
+// (a blank, '=', the line's end).
 struct LineFilter {
     static constexpr int kMost = 8;
-    unsigned exact[kMost] = {};
-    int exactCount = 0;
-    unsigned letters[kMost] = {};  // lower case
-    int letterCount = 0;
-    bool every = false;
-    // Not 0: a '[' line goes on only when this unit (a letter in either
-    // case) or a blank or control character follows the '['.
+    struct Key {
+        unsigned first;      // an empty name starts where its line's '=' is
+        std::size_t length;  // in units
+    };
+    Key keys[kMost] = {};
+    int keyCount = 0;
+    bool every = false;  // more keys than kMost: every line stops the pass
+    // Not 0: a '[' line stops the pass only when this unit (a letter in
+    // either case) or a blank or control character follows the '['.
     unsigned afterBracket = 0;
+    std::size_t longest = 1;
 
-    void Add(unsigned first) {
-        if (first <= 0x20 || first == '[') return;
-        if (IsAsciiLetter(first)) {
-            const unsigned lower = first | 0x20;
-            for (int i = 0; i < letterCount; ++i)
-                if (letters[i] == lower) return;
-            if (letterCount == kMost) {
-                every = true;
-                return;
-            }
-            letters[letterCount++] = lower;
-        } else {
-            for (int i = 0; i < exactCount; ++i)
-                if (exact[i] == first) return;
-            if (exactCount == kMost) {
-                every = true;
-                return;
-            }
-            exact[exactCount++] = first;
+    void Add(unsigned first, std::size_t length) {
+        if (keyCount == kMost) {
+            every = true;
+            return;
         }
-    }
-
-    bool Passes(unsigned c) const {
-        if (every || c <= 0x20 || c == '[') return true;
-        for (int i = 0; i < exactCount; ++i)
-            if (exact[i] == c) return true;
-        if (IsAsciiLetter(c)) {
-            for (int i = 0; i < letterCount; ++i)
-                if (letters[i] == (c | 0x20)) return true;
-        }
-        return false;
+        keys[keyCount++] = Key{first, length};
+        if (length > longest) longest = length;
     }
 };
 
@@ -271,32 +252,43 @@ public:
         return At(end) == '\r' && end + W < end_ && At(end + W) == '\n' ? 2 * W : W;
     }
 
-    // A pass over the lines whose first unit passes the filter.
+    // A pass over the lines that the filter lets stop it.
     struct Scan {
         explicit Scan(const LineFilter& lines) : filter(lines) {
 #ifdef INIDOCUMENT_BLOCKS
             using L = Lanes<Units>;
-            for (int i = 0; i < filter.exactCount; ++i) exact[i] = L::Splat(filter.exact[i]);
-            for (int i = 0; i < filter.letterCount; ++i) letters[i] = L::Splat(filter.letters[i]);
+            for (int k = 0; k < filter.keyCount; ++k) {
+                const unsigned first = filter.keys[k].first;
+                folds[k] = IsAsciiLetter(first);
+                firsts[k] = L::Splat(folds[k] ? first | 0x20 : first);
+            }
             second = L::Splat(filter.afterBracket | 0x20);  // compared with the unit | 0x20
 #endif
         }
         LineFilter filter;
 #ifdef INIDOCUMENT_BLOCKS
-        __m128i exact[LineFilter::kMost];
-        __m128i letters[LineFilter::kMost];
+        __m128i firsts[LineFilter::kMost];
+        bool folds[LineFilter::kMost] = {};
         __m128i second;
 #endif
     };
 
+    bool EndsName(unsigned c) const { return c <= 0x20 || c == '='; }
+
     bool Passes(const LineFilter& filter, std::size_t at) const {
         const unsigned u = At(at);
-        if (u == '[' && filter.afterBracket != 0 && !filter.every) {
+        if (u == '[' && filter.afterBracket != 0) {
             if (at + W >= end_) return true;
             const unsigned next = At(at + W);
             return next <= 0x20 || FoldAscii(next) == FoldAscii(filter.afterBracket);
         }
-        return filter.Passes(u);
+        if (filter.every || u <= 0x20 || u == '[') return true;
+        for (int k = 0; k < filter.keyCount; ++k) {
+            if (FoldAscii(u) != FoldAscii(filter.keys[k].first)) continue;
+            const std::size_t after = at + filter.keys[k].length * W;
+            if (after >= end_ || EndsName(At(after))) return true;
+        }
+        return false;
     }
 
     // The start of the next line from at whose first unit passes the filter.
@@ -308,6 +300,7 @@ public:
         const __m128i lf = L::Splat('\n');
         const __m128i space = L::Splat(0x20);
         const __m128i open = L::Splat('[');
+        const __m128i equals = L::Splat('=');
 #endif
         while (at < end_) {
             if (at == first_) {
@@ -316,7 +309,7 @@ public:
                 continue;
             }
 #ifdef INIDOCUMENT_BLOCKS
-            if (at + 16 + W <= end_) {
+            if (at + 16 + filter.longest * W <= end_) {
                 const __m128i v = L::Load(units_.data + at);
                 const __m128i before = L::Load(units_.data + at - W);
                 const __m128i ends = _mm_or_si128(L::Same(v, cr), L::Same(v, lf));
@@ -330,15 +323,17 @@ public:
                             brackets,
                             _mm_or_si128(L::AtMost(after, space), L::Same(_mm_or_si128(after, space), scan.second)));
                     }
-                    __m128i passes = _mm_or_si128(L::AtMost(v, space), brackets);
-                    for (int i = 0; i < filter.exactCount; ++i)
-                        passes = _mm_or_si128(passes, L::Same(v, scan.exact[i]));
-                    if (filter.letterCount > 0) {
-                        const __m128i folded = _mm_or_si128(v, space);
-                        for (int i = 0; i < filter.letterCount; ++i)
-                            passes = _mm_or_si128(passes, L::Same(folded, scan.letters[i]));
+                    unsigned passing = L::Mask(_mm_or_si128(L::AtMost(v, space), brackets));
+                    const __m128i folded = _mm_or_si128(v, space);
+                    for (int k = 0; k < filter.keyCount; ++k) {
+                        unsigned starts =
+                            L::Mask(L::Same(scan.folds[k] ? folded : v, scan.firsts[k])) & mask & ~passing;
+                        if (starts == 0) continue;
+                        const __m128i end = L::Load(units_.data + at + filter.keys[k].length * W);
+                        starts &= L::Mask(_mm_or_si128(L::AtMost(end, space), L::Same(end, equals)));
+                        passing |= starts;
                     }
-                    mask &= L::Mask(passes);
+                    mask &= passing;
                 }
                 // The blocks let a few units through that the filter refuses.
                 while (mask != 0) {
@@ -429,7 +424,7 @@ public:
             if (!keys[k].matchable) continue;
             ++missing;
             // An empty name starts where its line's '=' is.
-            filter.Add(keys[k].units.empty() ? unsigned{'='} : keys[k].units[0]);
+            filter.Add(keys[k].units.empty() ? unsigned{'='} : keys[k].units[0], keys[k].units.size());
         }
         const Scan scan(filter);
         for (std::size_t line = NextLine(section.bodyBegin, scan); line < end_; line = NextLine(line, scan)) {
