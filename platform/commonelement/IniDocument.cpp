@@ -325,9 +325,13 @@ public:
                     }
                     unsigned passing = L::Mask(_mm_or_si128(L::AtMost(v, space), brackets));
                     const __m128i folded = _mm_or_si128(v, space);
-                    for (int k = 0; k < filter.keyCount; ++k) {
-                        unsigned starts =
-                            L::Mask(L::Same(scan.folds[k] ? folded : v, scan.firsts[k])) & mask & ~passing;
+                    // The keys one at a time only where any key's first unit is.
+                    __m128i anyKey = _mm_setzero_si128();
+                    for (int k = 0; k < filter.keyCount; ++k)
+                        anyKey = _mm_or_si128(anyKey, L::Same(scan.folds[k] ? folded : v, scan.firsts[k]));
+                    const unsigned keyStarts = L::Mask(anyKey) & mask & ~passing;
+                    for (int k = 0; keyStarts != 0 && k < filter.keyCount; ++k) {
+                        unsigned starts = L::Mask(L::Same(scan.folds[k] ? folded : v, scan.firsts[k])) & keyStarts;
                         if (starts == 0) continue;
                         const __m128i end = L::Load(units_.data + at + filter.keys[k].length * W);
                         starts &= L::Mask(_mm_or_si128(L::AtMost(end, space), L::Same(end, equals)));
