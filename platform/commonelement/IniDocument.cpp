@@ -172,16 +172,17 @@ struct Lanes<Utf16Units<kBigEndian>> {
     static unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & 0x5555u; }
 };
 
-int LowestBit(unsigned mask) {
+int LowestBit(unsigned long long mask) {
 #if defined(__GNUC__)
-    return __builtin_ctz(mask);
-#endif
+    return __builtin_ctzll(mask);
+#else
     int bit = 0;
     while ((mask & 1u) == 0) {
         mask >>= 1;
         ++bit;
     }
     return bit;
+#endif
 }
 #endif
 
@@ -259,8 +260,9 @@ public:
             using L = Lanes<Units>;
             for (int k = 0; k < filter.keyCount; ++k) {
                 const unsigned first = filter.keys[k].first;
-                folds[k] = IsAsciiLetter(first);
-                firsts[k] = L::Splat(folds[k] ? first | 0x20 : first);
+                const bool letter = IsAsciiLetter(first);
+                folds[k] = L::Splat(letter ? 0x20 : 0);
+                firsts[k] = L::Splat(letter ? first | 0x20 : first);
             }
             second = L::Splat(filter.afterBracket | 0x20);  // compared with the unit | 0x20
 #endif
@@ -268,7 +270,7 @@ public:
         LineFilter filter;
 #ifdef INIDOCUMENT_BLOCKS
         __m128i firsts[LineFilter::kMost];
-        bool folds[LineFilter::kMost] = {};
+        __m128i folds[LineFilter::kMost];  // 0x20 for a letter, compared in either case
         __m128i second;
 #endif
     };
@@ -294,14 +296,6 @@ public:
     // The start of the next line from at whose first unit passes the filter.
     std::size_t NextLine(std::size_t at, const Scan& scan) const {
         const LineFilter& filter = scan.filter;
-#ifdef INIDOCUMENT_BLOCKS
-        using L = Lanes<Units>;
-        const __m128i cr = L::Splat('\r');
-        const __m128i lf = L::Splat('\n');
-        const __m128i space = L::Splat(0x20);
-        const __m128i open = L::Splat('[');
-        const __m128i equals = L::Splat('=');
-#endif
         while (at < end_) {
             if (at == first_) {
                 if (!IsLineEnd(At(at)) && Passes(filter, at)) return at;
@@ -309,43 +303,14 @@ public:
                 continue;
             }
 #ifdef INIDOCUMENT_BLOCKS
-            if (at + 16 + filter.longest * W <= end_) {
-                const __m128i v = L::Load(units_.data + at);
-                const __m128i before = L::Load(units_.data + at - W);
-                const __m128i ends = _mm_or_si128(L::Same(v, cr), L::Same(v, lf));
-                const __m128i endsBefore = _mm_or_si128(L::Same(before, cr), L::Same(before, lf));
-                unsigned mask = L::Mask(_mm_andnot_si128(ends, endsBefore));
-                if (mask != 0 && !filter.every) {
-                    __m128i brackets = L::Same(v, open);
-                    if (filter.afterBracket != 0) {
-                        const __m128i after = L::Load(units_.data + at + W);
-                        brackets = _mm_and_si128(
-                            brackets,
-                            _mm_or_si128(L::AtMost(after, space), L::Same(_mm_or_si128(after, space), scan.second)));
-                    }
-                    unsigned passing = L::Mask(_mm_or_si128(L::AtMost(v, space), brackets));
-                    const __m128i folded = _mm_or_si128(v, space);
-                    // The keys one at a time only where any key's first unit is.
-                    __m128i anyKey = _mm_setzero_si128();
-                    for (int k = 0; k < filter.keyCount; ++k)
-                        anyKey = _mm_or_si128(anyKey, L::Same(scan.folds[k] ? folded : v, scan.firsts[k]));
-                    const unsigned keyStarts = L::Mask(anyKey) & mask & ~passing;
-                    for (int k = 0; keyStarts != 0 && k < filter.keyCount; ++k) {
-                        unsigned starts = L::Mask(L::Same(scan.folds[k] ? folded : v, scan.firsts[k])) & keyStarts;
-                        if (starts == 0) continue;
-                        const __m128i end = L::Load(units_.data + at + filter.keys[k].length * W);
-                        starts &= L::Mask(_mm_or_si128(L::AtMost(end, space), L::Same(end, equals)));
-                        passing |= starts;
-                    }
-                    mask &= passing;
-                }
-                // The blocks let a few units through that the filter refuses.
-                while (mask != 0) {
-                    const std::size_t candidate = at + static_cast<std::size_t>(LowestBit(mask));
+            if (at + kBlock + filter.longest * W <= end_) {
+                unsigned long long starts = BlockStarts(at, scan);
+                while (starts != 0) {
+                    const std::size_t candidate = at + static_cast<std::size_t>(LowestBit(starts));
                     if (Passes(filter, candidate)) return candidate;
-                    mask &= mask - 1;
+                    starts &= starts - 1;
                 }
-                at += 16;
+                at += kBlock;
                 continue;
             }
 #endif
@@ -354,6 +319,72 @@ public:
         }
         return end_;
     }
+
+#ifdef INIDOCUMENT_BLOCKS
+    static constexpr std::size_t kBlock = 64;
+    static constexpr int kLanes = kBlock / 16;
+
+    // The bits of a 16-byte comparison in a 64-byte block's mask.
+    static unsigned long long Bits(__m128i m, int lane) {
+        return static_cast<unsigned long long>(Lanes<Units>::Mask(m)) << (16 * lane);
+    }
+
+    // The lines that start in the 64 bytes from at and may pass the filter:
+    // bit i for the unit at at + i. The blocks let a few through that the
+    // filter refuses, never the other way round.
+    unsigned long long BlockStarts(std::size_t at, const Scan& scan) const {
+        using L = Lanes<Units>;
+        const LineFilter& filter = scan.filter;
+        const __m128i cr = L::Splat('\r');
+        const __m128i lf = L::Splat('\n');
+        const __m128i space = L::Splat(0x20);
+        const unsigned char* const block = units_.data + at;
+        __m128i v[kLanes];
+        unsigned long long ends = 0;
+        for (int i = 0; i < kLanes; ++i) {
+            v[i] = L::Load(block + 16 * i);
+            ends |= Bits(_mm_or_si128(L::Same(v[i], cr), L::Same(v[i], lf)), i);
+        }
+        // A unit that follows a line end and is none itself starts a line.
+        unsigned long long starts = ((ends << W) | (IsLineEnd(At(at - W)) ? 1u : 0u)) & ~ends;
+        if (starts == 0 || filter.every) return starts;
+        const __m128i open = L::Splat('[');
+        unsigned long long passing = 0;
+        unsigned long long keys = 0;
+        for (int i = 0; i < kLanes; ++i) {
+            __m128i brackets = L::Same(v[i], open);
+            if (filter.afterBracket != 0) {
+                const __m128i after = L::Load(block + 16 * i + W);
+                brackets = _mm_and_si128(
+                    brackets, _mm_or_si128(L::AtMost(after, space), L::Same(_mm_or_si128(after, space), scan.second)));
+            }
+            passing |= Bits(_mm_or_si128(L::AtMost(v[i], space), brackets), i);
+            if (filter.keyCount == 0) continue;
+            __m128i any = _mm_setzero_si128();
+            for (int k = 0; k < filter.keyCount; ++k)
+                any = _mm_or_si128(any, L::Same(_mm_or_si128(v[i], scan.folds[k]), scan.firsts[k]));
+            keys |= Bits(any, i);
+        }
+        keys &= starts & ~passing;
+        // The keys one at a time only where any key's first unit starts a line.
+        for (int k = 0; keys != 0 && k < filter.keyCount; ++k) {
+            unsigned long long first = 0;
+            for (int i = 0; i < kLanes; ++i)
+                first |= Bits(L::Same(_mm_or_si128(v[i], scan.folds[k]), scan.firsts[k]), i);
+            first &= keys;
+            if (first == 0) continue;
+            const __m128i equals = L::Splat('=');
+            const unsigned char* const after = block + filter.keys[k].length * W;
+            unsigned long long nameEnds = 0;
+            for (int i = 0; i < kLanes; ++i) {
+                const __m128i end = L::Load(after + 16 * i);
+                nameEnds |= Bits(_mm_or_si128(L::AtMost(end, space), L::Same(end, equals)), i);
+            }
+            passing |= first & nameEnds;
+        }
+        return starts & passing;
+    }
+#endif
 
     // Compares a name in the text, from at, with wanted as names are
     // compared: ASCII letters in either case, other units as they are (the
