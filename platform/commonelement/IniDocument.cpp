@@ -258,19 +258,31 @@ public:
         explicit Scan(const LineFilter& lines) : filter(lines) {
 #ifdef INIDOCUMENT_BLOCKS
             using L = Lanes<Units>;
+            // Keys that start with the same unit are looked for once.
             for (int k = 0; k < filter.keyCount; ++k) {
                 const unsigned first = filter.keys[k].first;
                 const bool letter = IsAsciiLetter(first);
-                folds[k] = L::Splat(letter ? 0x20 : 0);
-                firsts[k] = L::Splat(letter ? first | 0x20 : first);
+                const unsigned compared = letter ? first | 0x20 : first;
+                int g = 0;
+                while (g < groupCount && !(groupUnits[g] == compared && groupLetters[g] == letter)) ++g;
+                if (g == groupCount) {
+                    groupUnits[g] = compared;
+                    groupLetters[g] = letter;
+                    groupFirsts[g] = L::Splat(compared);
+                    ++groupCount;
+                }
+                groupOf[k] = g;
             }
             second = L::Splat(filter.afterBracket | 0x20);  // compared with the unit | 0x20
 #endif
         }
         LineFilter filter;
 #ifdef INIDOCUMENT_BLOCKS
-        __m128i firsts[LineFilter::kMost];
-        __m128i folds[LineFilter::kMost];  // 0x20 for a letter, compared in either case
+        __m128i groupFirsts[LineFilter::kMost];
+        unsigned groupUnits[LineFilter::kMost] = {};
+        bool groupLetters[LineFilter::kMost] = {};  // compared in either case
+        int groupCount = 0;
+        int groupOf[LineFilter::kMost] = {};
         __m128i second;
 #endif
     };
@@ -350,7 +362,7 @@ public:
         if (starts == 0 || filter.every) return starts;
         const __m128i open = L::Splat('[');
         unsigned long long passing = 0;
-        unsigned long long keys = 0;
+        unsigned long long groups[LineFilter::kMost] = {};
         for (int i = 0; i < kLanes; ++i) {
             __m128i brackets = L::Same(v[i], open);
             if (filter.afterBracket != 0) {
@@ -359,19 +371,16 @@ public:
                     brackets, _mm_or_si128(L::AtMost(after, space), L::Same(_mm_or_si128(after, space), scan.second)));
             }
             passing |= Bits(_mm_or_si128(L::AtMost(v[i], space), brackets), i);
-            if (filter.keyCount == 0) continue;
-            __m128i any = _mm_setzero_si128();
-            for (int k = 0; k < filter.keyCount; ++k)
-                any = _mm_or_si128(any, L::Same(_mm_or_si128(v[i], scan.folds[k]), scan.firsts[k]));
-            keys |= Bits(any, i);
+            const __m128i folded = _mm_or_si128(v[i], space);
+            for (int g = 0; g < scan.groupCount; ++g)
+                groups[g] |= Bits(L::Same(scan.groupLetters[g] ? folded : v[i], scan.groupFirsts[g]), i);
         }
+        unsigned long long keys = 0;
+        for (int g = 0; g < scan.groupCount; ++g) keys |= groups[g];
         keys &= starts & ~passing;
         // The keys one at a time only where any key's first unit starts a line.
         for (int k = 0; keys != 0 && k < filter.keyCount; ++k) {
-            unsigned long long first = 0;
-            for (int i = 0; i < kLanes; ++i)
-                first |= Bits(L::Same(_mm_or_si128(v[i], scan.folds[k]), scan.firsts[k]), i);
-            first &= keys;
+            const unsigned long long first = groups[scan.groupOf[k]] & keys;
             if (first == 0) continue;
             const __m128i equals = L::Splat('=');
             const unsigned char* const after = block + filter.keys[k].length * W;
