@@ -256,35 +256,24 @@ public:
     // A pass over the lines that the filter lets stop it.
     struct Scan {
         explicit Scan(const LineFilter& lines) : filter(lines) {
-#ifdef INIDOCUMENT_BLOCKS
-            using L = Lanes<Units>;
-            // Keys that start with the same unit are looked for once.
+            // The first units that may stop the pass, for a quick look at each line.
+            for (unsigned c = 0; c <= 0x20; ++c) stops[c] = true;
+            stops['['] = true;
             for (int k = 0; k < filter.keyCount; ++k) {
                 const unsigned first = filter.keys[k].first;
-                const bool letter = IsAsciiLetter(first);
-                const unsigned compared = letter ? first | 0x20 : first;
-                int g = 0;
-                while (g < groupCount && !(groupUnits[g] == compared && groupLetters[g] == letter)) ++g;
-                if (g == groupCount) {
-                    groupUnits[g] = compared;
-                    groupLetters[g] = letter;
-                    groupFirsts[g] = L::Splat(compared);
-                    ++groupCount;
+                if (first > 0xFF) {
+                    anyAbove = true;
+                    continue;
                 }
-                groupOf[k] = g;
+                stops[first] = true;
+                if (IsAsciiLetter(first)) stops[first ^ 0x20] = true;
             }
-            second = L::Splat(filter.afterBracket | 0x20);  // compared with the unit | 0x20
-#endif
         }
+        bool MayStop(unsigned c) const { return filter.every || (c <= 0xFF ? stops[c] : anyAbove); }
+
         LineFilter filter;
-#ifdef INIDOCUMENT_BLOCKS
-        __m128i groupFirsts[LineFilter::kMost];
-        unsigned groupUnits[LineFilter::kMost] = {};
-        bool groupLetters[LineFilter::kMost] = {};  // compared in either case
-        int groupCount = 0;
-        int groupOf[LineFilter::kMost] = {};
-        __m128i second;
-#endif
+        bool stops[256] = {};
+        bool anyAbove = false;  // a key starts with a unit above 0xFF
     };
 
     bool EndsName(unsigned c) const { return c <= 0x20 || c == '='; }
@@ -310,23 +299,23 @@ public:
         const LineFilter& filter = scan.filter;
         while (at < end_) {
             if (at == first_) {
-                if (!IsLineEnd(At(at)) && Passes(filter, at)) return at;
+                if (!IsLineEnd(At(at)) && scan.MayStop(At(at)) && Passes(filter, at)) return at;
                 at += W;
                 continue;
             }
 #ifdef INIDOCUMENT_BLOCKS
-            if (at + kBlock + filter.longest * W <= end_) {
-                unsigned long long starts = BlockStarts(at, scan);
+            if (at + kBlock <= end_) {
+                unsigned long long starts = BlockStarts(at);
                 while (starts != 0) {
                     const std::size_t candidate = at + static_cast<std::size_t>(LowestBit(starts));
-                    if (Passes(filter, candidate)) return candidate;
+                    if (scan.MayStop(At(candidate)) && Passes(filter, candidate)) return candidate;
                     starts &= starts - 1;
                 }
                 at += kBlock;
                 continue;
             }
 #endif
-            if (IsLineEnd(At(at - W)) && !IsLineEnd(At(at)) && Passes(filter, at)) return at;
+            if (IsLineEnd(At(at - W)) && !IsLineEnd(At(at)) && scan.MayStop(At(at)) && Passes(filter, at)) return at;
             at += W;
         }
         return end_;
@@ -341,57 +330,20 @@ public:
         return static_cast<unsigned long long>(Lanes<Units>::Mask(m)) << (16 * lane);
     }
 
-    // The lines that start in the 64 bytes from at and may pass the filter:
-    // bit i for the unit at at + i. The blocks let a few through that the
-    // filter refuses, never the other way round.
-    unsigned long long BlockStarts(std::size_t at, const Scan& scan) const {
+    // The lines that start in the 64 bytes from at: bit i for the unit at
+    // at + i, a unit that follows a line end and is none itself.
+    unsigned long long BlockStarts(std::size_t at) const {
         using L = Lanes<Units>;
-        const LineFilter& filter = scan.filter;
         const __m128i cr = L::Splat('\r');
         const __m128i lf = L::Splat('\n');
-        const __m128i space = L::Splat(0x20);
         const unsigned char* const block = units_.data + at;
-        __m128i v[kLanes];
         unsigned long long ends = 0;
         for (int i = 0; i < kLanes; ++i) {
-            v[i] = L::Load(block + 16 * i);
-            ends |= Bits(_mm_or_si128(L::Same(v[i], cr), L::Same(v[i], lf)), i);
+            const __m128i v = L::Load(block + 16 * i);
+            ends |= Bits(_mm_or_si128(L::Same(v, cr), L::Same(v, lf)), i);
         }
-        // A unit that follows a line end and is none itself starts a line.
-        unsigned long long starts = ((ends << W) | (IsLineEnd(At(at - W)) ? 1u : 0u)) & ~ends;
-        if (starts == 0 || filter.every) return starts;
-        const __m128i open = L::Splat('[');
-        unsigned long long passing = 0;
-        unsigned long long groups[LineFilter::kMost] = {};
-        for (int i = 0; i < kLanes; ++i) {
-            __m128i brackets = L::Same(v[i], open);
-            if (filter.afterBracket != 0) {
-                const __m128i after = L::Load(block + 16 * i + W);
-                brackets = _mm_and_si128(
-                    brackets, _mm_or_si128(L::AtMost(after, space), L::Same(_mm_or_si128(after, space), scan.second)));
-            }
-            passing |= Bits(_mm_or_si128(L::AtMost(v[i], space), brackets), i);
-            const __m128i folded = _mm_or_si128(v[i], space);
-            for (int g = 0; g < scan.groupCount; ++g)
-                groups[g] |= Bits(L::Same(scan.groupLetters[g] ? folded : v[i], scan.groupFirsts[g]), i);
-        }
-        unsigned long long keys = 0;
-        for (int g = 0; g < scan.groupCount; ++g) keys |= groups[g];
-        keys &= starts & ~passing;
-        // The keys one at a time only where any key's first unit starts a line.
-        for (int k = 0; keys != 0 && k < filter.keyCount; ++k) {
-            const unsigned long long first = groups[scan.groupOf[k]] & keys;
-            if (first == 0) continue;
-            const __m128i equals = L::Splat('=');
-            const unsigned char* const after = block + filter.keys[k].length * W;
-            unsigned long long nameEnds = 0;
-            for (int i = 0; i < kLanes; ++i) {
-                const __m128i end = L::Load(after + 16 * i);
-                nameEnds |= Bits(_mm_or_si128(L::AtMost(end, space), L::Same(end, equals)), i);
-            }
-            passing |= first & nameEnds;
-        }
-        return starts & passing;
+        const unsigned long long starts = ((ends << W) | (IsLineEnd(At(at - W)) ? 1u : 0u)) & ~ends;
+        return starts;
     }
 #endif
 
