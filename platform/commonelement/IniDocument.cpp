@@ -133,7 +133,6 @@ struct LineFilter {
     // Not 0: a '[' line stops the pass only when this unit (a letter in
     // either case) or a blank or control character follows the '['.
     unsigned afterBracket = 0;
-    std::size_t longest = 1;
 
     void Add(unsigned first, std::size_t length) {
         if (keyCount == kMost) {
@@ -141,35 +140,7 @@ struct LineFilter {
             return;
         }
         keys[keyCount++] = Key{first, length};
-        if (length > longest) longest = length;
     }
-};
-
-#ifdef INIDOCUMENT_BLOCKS
-// Sixteen bytes as lanes of units: a bit per unit in a mask (the first bit of
-// its bytes), set where a comparison holds.
-template <typename Units>
-struct Lanes;
-
-template <>
-struct Lanes<ByteUnits> {
-    static __m128i Load(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-    static __m128i Splat(unsigned c) { return _mm_set1_epi8(static_cast<char>(c)); }
-    static __m128i Same(__m128i v, __m128i c) { return _mm_cmpeq_epi8(v, c); }
-    static __m128i AtMost(__m128i v, __m128i c) { return _mm_cmpeq_epi8(_mm_min_epu8(v, c), v); }
-    static unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
-};
-
-template <bool kBigEndian>
-struct Lanes<Utf16Units<kBigEndian>> {
-    static __m128i Load(const unsigned char* at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        return kBigEndian ? _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)) : v;
-    }
-    static __m128i Splat(unsigned c) { return _mm_set1_epi16(static_cast<short>(c)); }
-    static __m128i Same(__m128i v, __m128i c) { return _mm_cmpeq_epi16(v, c); }
-    static __m128i AtMost(__m128i v, __m128i c) { return _mm_cmpeq_epi16(_mm_subs_epu16(v, c), _mm_setzero_si128()); }
-    static unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & 0x5555u; }
 };
 
 int LowestBit(unsigned long long mask) {
@@ -184,6 +155,32 @@ int LowestBit(unsigned long long mask) {
     return bit;
 #endif
 }
+
+#ifdef INIDOCUMENT_BLOCKS
+// Sixteen bytes as lanes of units: a bit per unit in a mask (the first bit of
+// its bytes), set where a comparison holds.
+template <typename Units>
+struct Lanes;
+
+template <>
+struct Lanes<ByteUnits> {
+    static __m128i Load(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+    static __m128i Splat(unsigned c) { return _mm_set1_epi8(static_cast<char>(c)); }
+    static __m128i Same(__m128i v, __m128i c) { return _mm_cmpeq_epi8(v, c); }
+    static unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+};
+
+template <bool kBigEndian>
+struct Lanes<Utf16Units<kBigEndian>> {
+    static __m128i Load(const unsigned char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return kBigEndian ? _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)) : v;
+    }
+    static __m128i Splat(unsigned c) { return _mm_set1_epi16(static_cast<short>(c)); }
+    static __m128i Same(__m128i v, __m128i c) { return _mm_cmpeq_epi16(v, c); }
+    static unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & 0x5555u; }
+};
+
 #endif
 
 // The reading of one text in one encoding. Positions are byte positions in
@@ -256,25 +253,34 @@ public:
     // A pass over the lines that the filter lets stop it.
     struct Scan {
         explicit Scan(const LineFilter& lines) : filter(lines) {
-            // The first units that may stop the pass, for a quick look at each line.
-            for (unsigned c = 0; c <= 0x20; ++c) stops[c] = true;
-            stops['['] = true;
             for (int k = 0; k < filter.keyCount; ++k) {
                 const unsigned first = filter.keys[k].first;
                 if (first > 0xFF) {
                     anyAbove = true;
                     continue;
                 }
-                stops[first] = true;
-                if (IsAsciiLetter(first)) stops[first ^ 0x20] = true;
+                keysOf[first] = static_cast<unsigned char>(keysOf[first] | (1u << k));
+                if (IsAsciiLetter(first)) keysOf[first ^ 0x20] = keysOf[first];
             }
         }
-        bool MayStop(unsigned c) const { return filter.every || (c <= 0xFF ? stops[c] : anyAbove); }
 
         LineFilter filter;
-        bool stops[256] = {};
-        bool anyAbove = false;  // a key starts with a unit above 0xFF
+        unsigned char keysOf[256] = {};  // bit k: key k starts with the unit
+        bool anyAbove = false;           // a key starts with a unit above 0xFF
     };
+
+    // Passes, quicker: the keys that start with the line's first unit are
+    // found in a table.
+    bool Stops(const Scan& scan, std::size_t at) const {
+        const unsigned u = At(at);
+        if (u <= 0x20 || u == '[' || scan.filter.every || (u > 0xFF && scan.anyAbove)) return Passes(scan.filter, at);
+        if (u > 0xFF) return false;
+        for (unsigned keys = scan.keysOf[u]; keys != 0; keys &= keys - 1) {
+            const std::size_t after = at + scan.filter.keys[LowestBit(keys)].length * W;
+            if (after >= end_ || EndsName(At(after))) return true;
+        }
+        return false;
+    }
 
     bool EndsName(unsigned c) const { return c <= 0x20 || c == '='; }
 
@@ -299,7 +305,7 @@ public:
         const LineFilter& filter = scan.filter;
         while (at < end_) {
             if (at == first_) {
-                if (!IsLineEnd(At(at)) && scan.MayStop(At(at)) && Passes(filter, at)) return at;
+                if (!IsLineEnd(At(at)) && Stops(scan, at)) return at;
                 at += W;
                 continue;
             }
@@ -308,14 +314,14 @@ public:
                 unsigned long long starts = BlockStarts(at);
                 while (starts != 0) {
                     const std::size_t candidate = at + static_cast<std::size_t>(LowestBit(starts));
-                    if (scan.MayStop(At(candidate)) && Passes(filter, candidate)) return candidate;
+                    if (Stops(scan, candidate)) return candidate;
                     starts &= starts - 1;
                 }
                 at += kBlock;
                 continue;
             }
 #endif
-            if (IsLineEnd(At(at - W)) && !IsLineEnd(At(at)) && scan.MayStop(At(at)) && Passes(filter, at)) return at;
+            if (IsLineEnd(At(at - W)) && !IsLineEnd(At(at)) && Stops(scan, at)) return at;
             at += W;
         }
         return end_;
