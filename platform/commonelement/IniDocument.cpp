@@ -302,7 +302,6 @@ public:
 
     // The start of the next line from at whose first unit passes the filter.
     std::size_t NextLine(std::size_t at, const Scan& scan) const {
-        const LineFilter& filter = scan.filter;
         while (at < end_) {
             if (at == first_) {
                 if (!IsLineEnd(At(at)) && Stops(scan, at)) return at;
