@@ -10,11 +10,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "BenchSuites.h"
@@ -22,14 +19,14 @@
 #include "CountingAllocator.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
-#include "ServiceSettings.h"
 #include "IniDocument.h"
+#include "ScratchFolder.h"
+#include "ServiceSettings.h"
+#include "Utf16Text.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The settings file's size bound; change it here when README's changes.
 constexpr std::size_t kSizeBound = std::size_t{1} << 20;
@@ -48,6 +45,24 @@ std::string Fill(std::string start, const std::function<std::string(int)>& line,
     }
     text.append(kSizeBound - text.size() - end.size(), '\n');
     return text + end;
+}
+
+// The same as UTF-16 (little-endian, with its mark, as Notepad writes it);
+// the bound counts the UTF-16 bytes.
+std::string FillUtf16(const std::string& start, const std::function<std::string(int)>& line, const std::string& end) {
+    std::string text = "\xFF\xFE";
+    utf16::AppendUnits(start, utf16::ByteOrder::kLittle, text);
+    std::string tail;
+    utf16::AppendUnits(end, utf16::ByteOrder::kLittle, tail);
+    std::string next;
+    for (int i = 0;; ++i) {
+        next.clear();
+        utf16::AppendUnits(line(i), utf16::ByteOrder::kLittle, next);
+        if (text.size() + next.size() + tail.size() > kSizeBound) break;
+        text += next;
+    }
+    while (text.size() + tail.size() < kSizeBound) text.append("\n\0", 2);
+    return text + tail;
 }
 
 struct Shape {
@@ -77,30 +92,24 @@ std::vector<Shape> Shapes() {
          Fill(
              "[BaseMgrSetting]\r\n", [](int i) { return "SIPLocalPortX" + std::to_string(i) + "=1\r\n"; },
              std::string(kOurSection).substr(18))},
+        {"brackets", "one line of '[' to the bound, our section last",
+         Fill(
+             "", [](int) { return "["; }, std::string("\r\n") + kOurSection)},
+        {"utf16", "UTF-16, other sections of Chinese values, ours last",
+         FillUtf16(
+             "",
+             [](int i) {
+                 // Section "用户<i>", key "名称", value "北京市海淀区中关村大街", in UTF-8.
+                 return "[\xE7\x94\xA8\xE6\x88\xB7" + std::to_string(i) +
+                        "]\r\n\xE5\x90\x8D\xE7\xA7\xB0=\xE5\x8C\x97\xE4\xBA\xAC\xE5\xB8\x82\xE6\xB5\xB7"
+                        "\xE6\xB7\x80\xE5\x8C\xBA\xE4\xB8\xAD\xE5\x85\xB3\xE6\x9D\x91\xE5\xA4\xA7\xE8\xA1\x97\r\n";
+             },
+             kOurSection)},
     };
 }
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("basemgr-bound-bench-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 ScratchFolder& Scratch() {
-    static ScratchFolder folder;
+    static ScratchFolder folder("basemgr-bound-bench-");
     return folder;
 }
 
@@ -183,7 +192,7 @@ void Save(benchmark::State& state, const Shape& shape) {
 }
 
 // The reader's share of a load: the text handed over (a copy here, moved in
-// a load) and the five keys looked up.
+// a load) and the five keys looked up together, as a load does.
 void Lookups(benchmark::State& state, const Shape& shape) {
     const std::string path = Scratch().File(std::string("lookups-") + shape.name + ".ini");
     WriteFile(path, shape.text);
@@ -192,10 +201,10 @@ void Lookups(benchmark::State& state, const Shape& shape) {
         state,
         [&] {
             const IniDocument document(shape.text);
-            for (const char* key : keys) {
-                std::string value;
-                benchmark::DoNotOptimize(document.Find("BaseMgrSetting", key, value));
-            }
+            std::string values[5];
+            bool found[5] = {};
+            document.FindKeys("BaseMgrSetting", keys, 5, values, found);
+            benchmark::DoNotOptimize(found);
         },
         [&] { benchmark::DoNotOptimize(PlainRead(path)); });
 }

@@ -8,7 +8,6 @@
 // their own under the system's temporary folder (TMPDIR).
 #include <chrono>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "ComparisonTable.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
+#include "ScratchFolder.h"
 #include "ServiceSettings.h"
 #include "os/WholeFile.h"
 
@@ -26,28 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("basemgr-bench-" + std::to_string(random()));
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string File(const char* name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 ScratchFolder& Scratch() {
-    static ScratchFolder folder;
+    static ScratchFolder folder("basemgr-bench-");
     return folder;
 }
 

@@ -1,41 +1,43 @@
 #include "IniDocument.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "Utf16Text.h"
 
+// Blocks of 16 bytes compared at once where the processor has SSE2 (every
+// x86-64 one); one unit at a time elsewhere.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define INIDOCUMENT_BLOCKS 1
+#endif
+
 namespace {
 
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
 // The blanks that Windows' reader trims; ^Z is an old end-of-file mark.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1a'; }
+bool IsBlank(unsigned c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == 0x1a; }
 
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLineEnd(unsigned c) { return c == '\r' || c == '\n'; }
 
-bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsQuote(unsigned c) { return c == '"' || c == '\''; }
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsLeadByte(unsigned c) { return c >= 0x81 && c <= 0xFE; }
 
-unsigned char FoldAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+bool IsAsciiLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-void Trim(const std::string& text, std::size_t& begin, std::size_t& end) {
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
-}
+unsigned FoldAscii(unsigned c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+bool IsBlankChar(char c) { return IsBlank(static_cast<unsigned char>(c)); }
 
 std::string Trimmed(const std::string& text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
-    Trim(text, begin, end);
-    return text.substr(begin, end - begin);
-}
-
-bool HasQuotesAround(const std::string& text, std::size_t begin, std::size_t end) {
-    return end - begin >= 2 && IsQuote(text[begin]) && text[begin] == text[end - 1];
-}
-
-std::string ValueAsRead(const std::string& text, std::size_t begin, std::size_t end) {
-    if (HasQuotesAround(text, begin, end)) return text.substr(begin + 1, end - begin - 2);
+    while (begin < end && IsBlankChar(text[begin])) ++begin;
+    while (end > begin && IsBlankChar(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
 
@@ -43,8 +45,9 @@ std::string ValueAsRead(const std::string& text, std::size_t begin, std::size_t 
 // that it reads back as it was given.
 std::string EncodeValue(const std::string& value) {
     if (value.empty()) return value;
-    if (IsBlank(value.front()) || IsBlank(value.back()) || HasQuotesAround(value, 0, value.size()))
-        return '"' + value + '"';
+    const bool quoted =
+        value.size() >= 2 && IsQuote(static_cast<unsigned char>(value.front())) && value.front() == value.back();
+    if (IsBlankChar(value.front()) || IsBlankChar(value.back()) || quoted) return '"' + value + '"';
     return value;
 }
 
@@ -62,280 +65,584 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-utf16::ByteOrder OrderOf(IniDocument::Encoding encoding) {
-    return encoding == IniDocument::Encoding::kUtf16Le ? utf16::ByteOrder::kLittle : utf16::ByteOrder::kBig;
-}
-
-// Compares a name in the text, from at, with wanted as names are compared:
-// ASCII letters in either case, the byte after a lead byte exactly. The name
-// in the text may not run past its line, nor, for a key, past an '='. The
-// position after the matched bytes, or npos.
-std::size_t MatchName(const std::string& text, std::size_t at, const std::string& wanted, bool isKey) {
-    bool trail = false;
-    for (std::size_t k = 0; k < wanted.size(); ++k, ++at) {
-        if (at >= text.size()) return std::string::npos;
-        const char c = text[at];
-        if (IsLineEnd(c) || (isKey && c == '=')) return std::string::npos;
-        const auto ours = static_cast<unsigned char>(c);
-        const auto theirs = static_cast<unsigned char>(wanted[k]);
-        if (trail) {
-            if (ours != theirs) return std::string::npos;
-            trail = false;
-        } else {
-            if (FoldAscii(ours) != FoldAscii(theirs)) return std::string::npos;
-            trail = IsLeadByte(theirs) && k + 1 < wanted.size();
-        }
+// A byte text: one byte a unit; the byte after a lead byte of a double-byte
+// character is compared exactly.
+struct ByteUnits {
+    static constexpr std::size_t kWidth = 1;
+    static constexpr bool kDoubleByte = true;
+    const unsigned char* data;
+    unsigned At(std::size_t at) const { return data[at]; }
+    std::string ToText(const std::string& bytes, std::size_t begin, std::size_t end) const {
+        return bytes.substr(begin, end - begin);
     }
-    return at;
+    std::string FromText(const std::string& text) const { return text; }
+};
+
+// A UTF-16 text: two bytes a unit, in the text's byte order; handed over as UTF-8.
+template <bool kBigEndian>
+struct Utf16Units {
+    static constexpr std::size_t kWidth = 2;
+    static constexpr bool kDoubleByte = false;
+    static constexpr utf16::ByteOrder kOrder = kBigEndian ? utf16::ByteOrder::kBig : utf16::ByteOrder::kLittle;
+    const unsigned char* data;
+    unsigned At(std::size_t at) const {
+        return kBigEndian ? (unsigned{data[at]} << 8) | data[at + 1] : data[at] | (unsigned{data[at + 1]} << 8);
+    }
+    std::string ToText(const std::string& bytes, std::size_t begin, std::size_t end) const {
+        return utf16::ToUtf8(bytes, begin, end, kOrder);
+    }
+    std::string FromText(const std::string& text) const {
+        std::string units;
+        utf16::AppendUnits(text, kOrder, units);
+        return units;
+    }
+};
+
+// A name looked up, as units of the text. A name that no text of this
+// encoding can hold (UTF-8 that does not come back the same from UTF-16)
+// matches nothing.
+struct Name {
+    std::vector<unsigned> units;
+    bool matchable = true;
+};
+
+template <typename Units>
+Name NameOf(const Units& kind, const std::string& text) {
+    Name name;
+    const std::string units = kind.FromText(text);
+    const Units view{reinterpret_cast<const unsigned char*>(units.data())};
+    for (std::size_t at = 0; at + Units::kWidth <= units.size(); at += Units::kWidth) name.units.push_back(view.At(at));
+    name.matchable = kind.ToText(units, 0, units.size()) == text;
+    return name;
 }
 
-// The next position of one of up to two bytes in [from, end). Each byte's
-// last answer is kept, so that a search that only moves forward reads the
-// text once however many times it asks.
-class ByteSearch {
-public:
-    ByteSearch(const std::string& text, std::size_t end, char first, char second)
-        : text_(text), end_(end), bytes_{first, second}, count_(first == second ? 1 : 2) {}
+// The lines a pass stops at: those that start with a blank or another
+// control character (the line's first character is further on), with '['
+// (a header, or a key that starts with it), or with the first unit of a key
+// looked up followed, that key's length further on, by what may end its name
+// (a blank, '=', the line's end).
+struct LineFilter {
+    static constexpr int kMost = 8;
+    struct Key {
+        unsigned first;      // an empty name starts where its line's '=' is
+        std::size_t length;  // in units
+    };
+    Key keys[kMost] = {};
+    int keyCount = 0;
+    bool every = false;  // more keys than kMost: every line stops the pass
+    // Not 0: a '[' line stops the pass only when this unit (a letter in
+    // either case) or a blank or control character follows the '['.
+    unsigned afterBracket = 0;
 
-    std::size_t From(std::size_t from) {
-        std::size_t nearest = end_;
-        for (int i = 0; i < count_; ++i) {
-            if (!searched_[i] || found_[i] < from) {
-                const void* hit = from < end_ ? std::memchr(text_.data() + from, bytes_[i], end_ - from) : nullptr;
-                found_[i] =
-                    hit == nullptr ? end_ : static_cast<std::size_t>(static_cast<const char*>(hit) - text_.data());
-                searched_[i] = true;
-            }
-            if (found_[i] < nearest) nearest = found_[i];
+    void Add(unsigned first, std::size_t length) {
+        if (keyCount == kMost) {
+            every = true;
+            return;
         }
-        return nearest;
+        keys[keyCount++] = Key{first, length};
+    }
+};
+
+int LowestBit(unsigned long long mask) {
+#if defined(__GNUC__)
+    return __builtin_ctzll(mask);
+#else
+    int bit = 0;
+    while ((mask & 1u) == 0) {
+        mask >>= 1;
+        ++bit;
+    }
+    return bit;
+#endif
+}
+
+#ifdef INIDOCUMENT_BLOCKS
+// Sixteen bytes as lanes of units: a bit per unit in a mask (the first bit of
+// its bytes), set where a comparison holds.
+template <typename Units>
+struct Lanes;
+
+template <>
+struct Lanes<ByteUnits> {
+    static __m128i Load(const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+    static __m128i Splat(unsigned c) { return _mm_set1_epi8(static_cast<char>(c)); }
+    static __m128i Same(__m128i v, __m128i c) { return _mm_cmpeq_epi8(v, c); }
+    static unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
+};
+
+template <bool kBigEndian>
+struct Lanes<Utf16Units<kBigEndian>> {
+    static __m128i Load(const unsigned char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return kBigEndian ? _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)) : v;
+    }
+    static __m128i Splat(unsigned c) { return _mm_set1_epi16(static_cast<short>(c)); }
+    static __m128i Same(__m128i v, __m128i c) { return _mm_cmpeq_epi16(v, c); }
+    static unsigned Mask(__m128i m) { return static_cast<unsigned>(_mm_movemask_epi8(m)) & 0x5555u; }
+};
+
+#endif
+
+// The reading of one text in one encoding. Positions are byte positions in
+// the text's bytes; units lie at first + k * kWidth.
+template <typename Units>
+class Reader {
+public:
+    static constexpr std::size_t W = Units::kWidth;
+
+    struct SectionSpan {
+        bool found = false;
+        std::size_t headerEnd = 0;         // end of the header line, terminator excluded
+        std::size_t headerTerminator = 0;  // bytes of its terminator
+        std::size_t bodyBegin = 0;         // first byte after the header line
+        std::size_t bodyEnd = kNone;       // start of the next header line, or the end; kNone: not reached
+    };
+
+    struct KeySpan {
+        bool found = false;
+        bool hasEquals = false;
+        std::size_t valueBegin = 0;  // the trimmed raw value, or the name's end without '='
+        std::size_t valueEnd = 0;
+    };
+
+    Reader(const std::string& bytes, std::size_t first, std::size_t end)
+        : bytes_(bytes), units_{reinterpret_cast<const unsigned char*>(bytes.data())}, first_(first), end_(end) {}
+
+    unsigned At(std::size_t at) const { return units_.At(at); }
+    Name NameFor(const std::string& text) const { return NameOf(units_, text); }
+    std::string ToText(std::size_t begin, std::size_t end) const { return units_.ToText(bytes_, begin, end); }
+    std::string FromText(const std::string& text) const { return units_.FromText(text); }
+
+    void Trim(std::size_t& begin, std::size_t& end) const {
+        while (begin < end && IsBlank(At(begin))) begin += W;
+        while (end > begin && IsBlank(At(end - W))) end -= W;
+    }
+
+    std::size_t SkipBlanks(std::size_t at) const {
+        while (at < end_ && IsBlank(At(at))) at += W;
+        return at;
+    }
+
+    // The first unit from at that is a, b or c, or the end.
+    std::size_t FindFirst(std::size_t at, unsigned a, unsigned b, unsigned c) const {
+#ifdef INIDOCUMENT_BLOCKS
+        using L = Lanes<Units>;
+        const __m128i va = L::Splat(a);
+        const __m128i vb = L::Splat(b);
+        const __m128i vc = L::Splat(c);
+        for (; at + 16 <= end_; at += 16) {
+            const __m128i v = L::Load(units_.data + at);
+            const unsigned mask = L::Mask(_mm_or_si128(_mm_or_si128(L::Same(v, va), L::Same(v, vb)), L::Same(v, vc)));
+            if (mask != 0) return at + static_cast<std::size_t>(LowestBit(mask));
+        }
+#endif
+        for (; at < end_; at += W) {
+            const unsigned u = At(at);
+            if (u == a || u == b || u == c) return at;
+        }
+        return end_;
+    }
+
+    std::size_t LineEndFrom(std::size_t at) const { return FindFirst(at, '\r', '\n', '\n'); }
+
+    std::size_t TerminatorAt(std::size_t end) const {
+        if (end >= end_) return 0;
+        return At(end) == '\r' && end + W < end_ && At(end + W) == '\n' ? 2 * W : W;
+    }
+
+    // A pass over the lines that the filter lets stop it.
+    struct Scan {
+        explicit Scan(const LineFilter& lines) : filter(lines) {
+            for (int k = 0; k < filter.keyCount; ++k) {
+                const unsigned first = filter.keys[k].first;
+                if (first > 0xFF) {
+                    anyAbove = true;
+                    continue;
+                }
+                keysOf[first] = static_cast<unsigned char>(keysOf[first] | (1u << k));
+                if (IsAsciiLetter(first)) keysOf[first ^ 0x20] = keysOf[first];
+            }
+        }
+
+        LineFilter filter;
+        unsigned char keysOf[256] = {};  // bit k: key k starts with the unit
+        bool anyAbove = false;           // a key starts with a unit above 0xFF
+    };
+
+    // Passes, quicker: the keys that start with the line's first unit are
+    // found in a table.
+    bool Stops(const Scan& scan, std::size_t at) const {
+        const unsigned u = At(at);
+        if (u <= 0x20 || u == '[' || scan.filter.every || (u > 0xFF && scan.anyAbove)) return Passes(scan.filter, at);
+        if (u > 0xFF) return false;
+        for (unsigned keys = scan.keysOf[u]; keys != 0; keys &= keys - 1) {
+            const std::size_t after = at + scan.filter.keys[LowestBit(keys)].length * W;
+            if (after >= end_ || EndsName(At(after))) return true;
+        }
+        return false;
+    }
+
+    bool EndsName(unsigned c) const { return c <= 0x20 || c == '='; }
+
+    bool Passes(const LineFilter& filter, std::size_t at) const {
+        const unsigned u = At(at);
+        if (u == '[' && filter.afterBracket != 0) {
+            if (at + W >= end_) return true;
+            const unsigned next = At(at + W);
+            return next <= 0x20 || FoldAscii(next) == FoldAscii(filter.afterBracket);
+        }
+        if (filter.every || u <= 0x20 || u == '[') return true;
+        for (int k = 0; k < filter.keyCount; ++k) {
+            if (FoldAscii(u) != FoldAscii(filter.keys[k].first)) continue;
+            const std::size_t after = at + filter.keys[k].length * W;
+            if (after >= end_ || EndsName(At(after))) return true;
+        }
+        return false;
+    }
+
+    // The start of the next line from at whose first unit passes the filter.
+    std::size_t NextLine(std::size_t at, const Scan& scan) const {
+        while (at < end_) {
+            if (at == first_) {
+                if (!IsLineEnd(At(at)) && Stops(scan, at)) return at;
+                at += W;
+                continue;
+            }
+#ifdef INIDOCUMENT_BLOCKS
+            if (at + kBlock <= end_) {
+                unsigned long long starts = BlockStarts(at);
+                while (starts != 0) {
+                    const std::size_t candidate = at + static_cast<std::size_t>(LowestBit(starts));
+                    if (Stops(scan, candidate)) return candidate;
+                    starts &= starts - 1;
+                }
+                at += kBlock;
+                continue;
+            }
+#endif
+            if (IsLineEnd(At(at - W)) && !IsLineEnd(At(at)) && Stops(scan, at)) return at;
+            at += W;
+        }
+        return end_;
+    }
+
+#ifdef INIDOCUMENT_BLOCKS
+    static constexpr std::size_t kBlock = 64;
+    static constexpr int kLanes = kBlock / 16;
+
+    // The bits of a 16-byte comparison in a 64-byte block's mask.
+    static unsigned long long Bits(__m128i m, int lane) {
+        return static_cast<unsigned long long>(Lanes<Units>::Mask(m)) << (16 * lane);
+    }
+
+    // The lines that start in the 64 bytes from at: bit i for the unit at
+    // at + i, a unit that follows a line end and is none itself.
+    unsigned long long BlockStarts(std::size_t at) const {
+        using L = Lanes<Units>;
+        const __m128i cr = L::Splat('\r');
+        const __m128i lf = L::Splat('\n');
+        const unsigned char* const block = units_.data + at;
+        unsigned long long ends = 0;
+        for (int i = 0; i < kLanes; ++i) {
+            const __m128i v = L::Load(block + 16 * i);
+            ends |= Bits(_mm_or_si128(L::Same(v, cr), L::Same(v, lf)), i);
+        }
+        const unsigned long long starts = ((ends << W) | (IsLineEnd(At(at - W)) ? 1u : 0u)) & ~ends;
+        return starts;
+    }
+#endif
+
+    // Compares a name in the text, from at, with wanted as names are
+    // compared: ASCII letters in either case, other units as they are (the
+    // byte after a lead byte exactly). The name in the text may not run past
+    // its line, nor, for a key, past an '='. The position after the matched
+    // units, or kNone.
+    std::size_t MatchName(std::size_t at, const Name& wanted, bool isKey) const {
+        if (!wanted.matchable) return kNone;
+        bool trail = false;
+        const std::size_t count = wanted.units.size();
+        for (std::size_t k = 0; k < count; ++k, at += W) {
+            if (at >= end_) return kNone;
+            const unsigned ours = At(at);
+            if (IsLineEnd(ours) || (isKey && ours == '=')) return kNone;
+            const unsigned theirs = wanted.units[k];
+            if (trail) {
+                if (ours != theirs) return kNone;
+                trail = false;
+            } else {
+                if (FoldAscii(ours) != FoldAscii(theirs)) return kNone;
+                trail = Units::kDoubleByte && IsLeadByte(theirs) && k + 1 < count;
+            }
+        }
+        return at;
+    }
+
+    // The first section named wanted: one pass over the lines that start with
+    // '[' (or a blank) up to it.
+    SectionSpan FindSection(const Name& wanted) const {
+        SectionSpan section;
+        if (!wanted.matchable) return section;
+        // Only '[' lines go on, and of those only the ones whose name could
+        // start with the wanted one's first unit.
+        LineFilter headers;
+        headers.afterBracket = wanted.units.empty() ? unsigned{']'} : wanted.units[0];
+        const Scan scan(headers);
+        for (std::size_t line = NextLine(first_, scan); line < end_; line = NextLine(line + W, scan)) {
+            const std::size_t at = SkipBlanks(line);
+            if (at >= end_ || At(at) != '[') {
+                line = at;
+                continue;
+            }
+            std::size_t close = MatchName(SkipBlanks(at + W), wanted, false);
+            if (close == kNone) continue;
+            close = SkipBlanks(close);
+            if (close >= end_ || At(close) != ']') continue;
+            // The name runs to the last ']' of the line: none may follow.
+            const std::size_t end = FindFirst(close + W, ']', '\r', '\n');
+            if (end < end_ && At(end) == ']') {
+                line = end;
+                continue;
+            }
+            section.found = true;
+            section.headerEnd = end;
+            section.headerTerminator = TerminatorAt(end);
+            section.bodyBegin = end + section.headerTerminator;
+            return section;
+        }
+        return section;
+    }
+
+    // The first line of each key inside the section, in one pass over its
+    // lines that stops once every key is found. Each line is looked at only
+    // if its first unit starts a key looked up (or '[', or a blank), and is
+    // compared only with the keys that start with that unit. Sets bodyEnd
+    // when the pass reaches the section's end.
+    void FindKeys(SectionSpan& section, const Name keys[], std::size_t count, KeySpan spans[]) const {
+        LineFilter filter;
+        std::size_t missing = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            spans[k] = KeySpan();
+            if (!keys[k].matchable) continue;
+            ++missing;
+            // An empty name starts where its line's '=' is.
+            filter.Add(keys[k].units.empty() ? unsigned{'='} : keys[k].units[0], keys[k].units.size());
+        }
+        const Scan scan(filter);
+        for (std::size_t line = NextLine(section.bodyBegin, scan); line < end_; line = NextLine(line, scan)) {
+            const std::size_t at = SkipBlanks(line);
+            if (at >= end_ || IsLineEnd(At(at)) || At(at) == ';') {
+                line = at + W;
+                continue;
+            }
+            const unsigned first = At(at);
+            if (first == '[') {
+                // A header ends the section; a '[' line without ']' is a key.
+                const std::size_t close = FindFirst(at + W, ']', '\r', '\n');
+                if (close < end_ && At(close) == ']') {
+                    section.bodyEnd = line;
+                    return;
+                }
+            }
+            if (missing == 0) {
+                line = at + W;
+                continue;
+            }
+            std::size_t next = at + W;
+            for (std::size_t k = 0; k < count; ++k) {
+                if (spans[k].found || !keys[k].matchable) continue;
+                const std::vector<unsigned>& name = keys[k].units;
+                const unsigned start = name.empty() ? unsigned{'='} : name[0];
+                if (FoldAscii(start) != FoldAscii(first)) continue;
+                // Only a blank, '=' or the line's end may follow the name.
+                const std::size_t follows = at + name.size() * W;
+                if (follows < end_) {
+                    const unsigned u = At(follows);
+                    if (!IsBlank(u) && u != '=' && !IsLineEnd(u)) continue;
+                }
+                const std::size_t nameEnd = MatchName(at, keys[k], true);
+                if (nameEnd == kNone) continue;
+                const std::size_t after = SkipBlanks(nameEnd);
+                const std::size_t lineEnd = LineEndFrom(after);
+                KeySpan& key = spans[k];
+                if (after < end_ && At(after) == '=') {
+                    key.hasEquals = true;
+                    key.valueBegin = after + W;
+                } else if (after == lineEnd) {
+                    // Without '=', a value goes right after the name.
+                    key.valueBegin = nameEnd;
+                } else {
+                    continue;
+                }
+                key.found = true;
+                key.valueEnd = key.hasEquals ? lineEnd : nameEnd;
+                Trim(key.valueBegin, key.valueEnd);
+                --missing;
+                next = lineEnd;
+            }
+            if (missing == 0) return;
+            line = next;
+        }
+        section.bodyEnd = end_;
+    }
+
+    std::string ValueAsRead(std::size_t begin, std::size_t end) const {
+        if (end - begin >= 2 * W && IsQuote(At(begin)) && At(begin) == At(end - W)) return ToText(begin + W, end - W);
+        return ToText(begin, end);
+    }
+
+    // Where a new key of the section goes: after its last key line, or after
+    // its header; eolFirst when that line has no terminator. Trailing blank
+    // lines and comments are passed over once each, from the section's end.
+    std::size_t NewKeyPosition(const SectionSpan& section, bool& eolFirst) const {
+        std::size_t at = section.bodyEnd;
+        while (at > section.bodyBegin) {
+            while (at > section.bodyBegin && (IsBlank(At(at - W)) || IsLineEnd(At(at - W)))) at -= W;
+            if (at == section.bodyBegin) break;
+            std::size_t begin = at - W;
+            while (begin > section.bodyBegin && !IsLineEnd(At(begin - W))) begin -= W;
+            const std::size_t first = SkipBlanks(begin);
+            if (At(first) != ';') {
+                const std::size_t end = LineEndFrom(first);
+                const std::size_t terminator = TerminatorAt(end);
+                eolFirst = terminator == 0;
+                return end + terminator;
+            }
+            at = begin;
+        }
+        eolFirst = section.headerTerminator == 0;
+        return section.headerEnd + section.headerTerminator;
+    }
+
+    // The line ending the text already uses, as text; CR LF in an empty text.
+    std::string LineEnding() const {
+        const std::size_t end = LineEndFrom(first_);
+        if (end >= end_) return "\r\n";
+        if (TerminatorAt(end) == 2 * W) return "\r\n";
+        return At(end) == '\r' ? "\r" : "\n";
+    }
+
+    bool EndsInLineEnd() const { return end_ <= first_ || IsLineEnd(At(end_ - W)); }
+
+    IniDocument::Line LineAt(std::size_t begin, std::size_t firstOfText) const {
+        IniDocument::Line line{};
+        line.begin = begin;
+        line.end = LineEndFrom(begin);
+        line.terminator = TerminatorAt(line.end);
+        std::size_t first = begin == firstOfText ? first_ : begin;
+        std::size_t last = line.end;
+        Trim(first, last);
+        if (first == last) {
+            line.kind = IniDocument::LineKind::kBlank;
+            return line;
+        }
+        if (At(first) == ';') {
+            line.kind = IniDocument::LineKind::kComment;
+            return line;
+        }
+        if (At(first) == '[') {
+            std::size_t close = last;
+            while (close > first + W && At(close - W) != ']') close -= W;
+            if (close > first + W) {
+                close -= W;
+                line.kind = IniDocument::LineKind::kSection;
+                std::size_t nameBegin = first + W;
+                std::size_t nameEnd = close;
+                Trim(nameBegin, nameEnd);
+                line.name = ToText(nameBegin, nameEnd);
+                return line;
+            }
+        }
+        line.kind = IniDocument::LineKind::kKey;
+        std::size_t equals = first;
+        while (equals < last && At(equals) != '=') equals += W;
+        line.hasEquals = equals < last;
+        std::size_t nameEnd = line.hasEquals ? equals : last;
+        std::size_t nameBegin = first;
+        Trim(nameBegin, nameEnd);
+        line.name = ToText(nameBegin, nameEnd);
+        line.valueBegin = line.hasEquals ? equals + W : last;
+        line.valueEnd = last;
+        Trim(line.valueBegin, line.valueEnd);
+        line.value = ValueAsRead(line.valueBegin, line.valueEnd);
+        return line;
     }
 
 private:
-    const std::string& text_;
+    const std::string& bytes_;
+    Units units_;
+    std::size_t first_;  // where the first line's text begins
     std::size_t end_;
-    char bytes_[2];
-    int count_;
-    bool searched_[2] = {false, false};
-    std::size_t found_[2] = {0, 0};
 };
+
+// Calls body with the reader of the document's encoding.
+template <typename Body>
+auto WithReader(const std::string& bytes, IniDocument::Encoding encoding, std::size_t end, Body body) {
+    switch (encoding) {
+        case IniDocument::Encoding::kUtf16Le: return body(Reader<Utf16Units<false>>(bytes, 2, end));
+        case IniDocument::Encoding::kUtf16Be: return body(Reader<Utf16Units<true>>(bytes, 2, end));
+        case IniDocument::Encoding::kBytes: break;
+    }
+    // A UTF-8 mark is kept but does not belong to the first line's name.
+    return body(Reader<ByteUnits>(bytes, StartsWith(bytes, kUtf8Mark) ? 3 : 0, end));
+}
+
+// The keys of one section, in one pass over the text up to the end of the
+// section (or until every key is found).
+template <typename Reader>
+void Lookup(const Reader& reader, const std::string& section, const std::string keys[], std::size_t count,
+            std::string values[], bool found[]) {
+    for (std::size_t k = 0; k < count; ++k) found[k] = false;
+    auto span = reader.FindSection(reader.NameFor(Trimmed(section)));
+    if (!span.found) return;
+    std::vector<Name> names;
+    names.reserve(count);
+    for (std::size_t k = 0; k < count; ++k) names.push_back(reader.NameFor(Trimmed(keys[k])));
+    std::vector<typename Reader::KeySpan> lines(count);
+    reader.FindKeys(span, names.data(), count, lines.data());
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!lines[k].found) continue;
+        values[k] = reader.ValueAsRead(lines[k].valueBegin, lines[k].valueEnd);
+        found[k] = true;
+    }
+}
 
 }  // namespace
 
-IniDocument::IniDocument(std::string bytes) {
-    if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark)) {
-        encoding_ = StartsWith(bytes, kUtf16LeMark) ? Encoding::kUtf16Le : Encoding::kUtf16Be;
-        const std::size_t end = bytes.size() - bytes.size() % 2;
-        oddByte_ = bytes.substr(end);
-        text_ = utf16::ToUtf8(bytes, 2, end, OrderOf(encoding_));
-    } else {
-        text_ = std::move(bytes);
-        // A UTF-8 mark is kept but does not belong to the first line's name.
-        mark_ = StartsWith(text_, kUtf8Mark) ? 3 : 0;
+IniDocument::IniDocument(std::string bytes) : bytes_(std::move(bytes)) {
+    end_ = bytes_.size();
+    if (StartsWith(bytes_, kUtf16LeMark) || StartsWith(bytes_, kUtf16BeMark)) {
+        encoding_ = StartsWith(bytes_, kUtf16LeMark) ? Encoding::kUtf16Le : Encoding::kUtf16Be;
+        // An odd last byte belongs to no unit; it stays last.
+        end_ -= end_ % 2;
     }
-}
-
-std::string IniDocument::Bytes() const {
-    if (encoding_ == Encoding::kBytes) return text_;
-    std::string bytes = encoding_ == Encoding::kUtf16Le ? kUtf16LeMark : kUtf16BeMark;
-    utf16::AppendUnits(text_, OrderOf(encoding_), bytes);
-    return bytes + oddByte_;
-}
-
-std::size_t IniDocument::LineEndFrom(std::size_t at) const {
-    while (at < text_.size() && !IsLineEnd(text_[at])) ++at;
-    return at;
-}
-
-std::size_t IniDocument::TerminatorAt(std::size_t end) const {
-    if (end >= text_.size()) return 0;
-    return text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1;
-}
-
-bool IniDocument::StartsLine(std::size_t at) const {
-    if (at < mark_) return false;
-    // Only blanks go back to the line's start: walks of successive candidates
-    // never overlap, since each candidate is no blank.
-    while (at > mark_ && IsBlank(text_[at - 1])) --at;
-    return at == mark_ || IsLineEnd(text_[at - 1]);
 }
 
 IniDocument::Line IniDocument::LineAt(std::size_t begin) const {
-    Line line{};
-    line.begin = begin;
-    line.end = LineEndFrom(begin);
-    line.terminator = TerminatorAt(line.end);
-    std::size_t first = begin == 0 ? mark_ : begin;
-    std::size_t last = line.end;
-    Trim(text_, first, last);
-    if (first == last) {
-        line.kind = LineKind::kBlank;
-        return line;
-    }
-    if (text_[first] == ';') {
-        line.kind = LineKind::kComment;
-        return line;
-    }
-    if (text_[first] == '[') {
-        std::size_t close = last;
-        while (close > first + 1 && text_[close - 1] != ']') --close;
-        if (close > first + 1) {
-            --close;
-            line.kind = LineKind::kSection;
-            std::size_t nameBegin = first + 1;
-            std::size_t nameEnd = close;
-            Trim(text_, nameBegin, nameEnd);
-            line.name = text_.substr(nameBegin, nameEnd - nameBegin);
-            return line;
-        }
-    }
-    line.kind = LineKind::kKey;
-    std::size_t equals = first;
-    while (equals < last && text_[equals] != '=') ++equals;
-    line.hasEquals = equals < last;
-    std::size_t nameEnd = line.hasEquals ? equals : last;
-    std::size_t nameBegin = first;
-    Trim(text_, nameBegin, nameEnd);
-    line.name = text_.substr(nameBegin, nameEnd - nameBegin);
-    line.valueBegin = line.hasEquals ? equals + 1 : last;
-    line.valueEnd = last;
-    Trim(text_, line.valueBegin, line.valueEnd);
-    line.value = ValueAsRead(text_, line.valueBegin, line.valueEnd);
-    return line;
-}
-
-// A header line is one whose first non-blank byte is '[' with a ']' after it
-// on the line: only the '[' bytes of the text are looked at.
-std::size_t IniDocument::NextHeader(std::size_t from, std::size_t to) const {
-    ByteSearch open(text_, to, '[', '[');
-    for (std::size_t at = open.From(from); at < to; at = open.From(at)) {
-        if (!StartsLine(at)) {
-            ++at;
-            continue;
-        }
-        std::size_t scan = at + 1;
-        while (scan < text_.size() && !IsLineEnd(text_[scan]) && text_[scan] != ']') ++scan;
-        if (scan < text_.size() && text_[scan] == ']') {
-            std::size_t begin = at;
-            while (begin > mark_ && !IsLineEnd(text_[begin - 1])) --begin;
-            return begin == mark_ ? 0 : begin;
-        }
-        at = scan;
-    }
-    return to;
-}
-
-IniDocument::SectionSpan IniDocument::SearchSection(const std::string& wanted) const {
-    SectionSpan section;
-    ByteSearch open(text_, text_.size(), '[', '[');
-    for (std::size_t at = open.From(0); at < text_.size(); at = open.From(at + 1)) {
-        if (!StartsLine(at)) continue;
-        std::size_t name = at + 1;
-        while (name < text_.size() && IsBlank(text_[name])) ++name;
-        std::size_t close = MatchName(text_, name, wanted, false);
-        if (close == std::string::npos) continue;
-        while (close < text_.size() && IsBlank(text_[close])) ++close;
-        if (close >= text_.size() || text_[close] != ']') continue;
-        // The name runs to the last ']' of the line: none may follow.
-        std::size_t end = close + 1;
-        while (end < text_.size() && !IsLineEnd(text_[end]) && text_[end] != ']') ++end;
-        if (end < text_.size() && text_[end] == ']') continue;
-        section.found = true;
-        section.headerEnd = end;
-        section.headerTerminator = TerminatorAt(end);
-        section.bodyBegin = end + section.headerTerminator;
-        section.bodyEnd = NextHeader(section.bodyBegin, text_.size());
-        return section;
-    }
-    return section;
-}
-
-IniDocument::SectionSpan IniDocument::FindSection(const std::string& wanted) const {
-    if (remembered_ && rememberedName_ == wanted) return rememberedSection_;
-    const SectionSpan section = SearchSection(wanted);
-    remembered_ = false;
-    rememberedName_ = wanted;
-    rememberedSection_ = section;
-    remembered_ = true;
-    return section;
-}
-
-IniDocument::KeySpan IniDocument::FindKey(const SectionSpan& section, const std::string& wanted) const {
-    KeySpan key;
-    const std::size_t end = section.bodyEnd;
-    // Every line of the key starts with the first byte of its name, in one
-    // case or the other; other lines are never looked at. An empty name
-    // starts where its line's '=' is.
-    const auto first = static_cast<unsigned char>(wanted.empty() ? '=' : wanted[0]);
-    const bool letter = FoldAscii(first) != first || (first >= 'A' && first <= 'Z');
-    const char other = static_cast<char>(letter ? first ^ 0x20 : first);
-    ByteSearch candidates(text_, end, static_cast<char>(first), other);
-    for (std::size_t at = candidates.From(section.bodyBegin); at < end; at = candidates.From(at + 1)) {
-        if (!StartsLine(at) || text_[at] == ';') continue;
-        const std::size_t nameEnd = MatchName(text_, at, wanted, true);
-        if (nameEnd == std::string::npos) continue;
-        std::size_t after = nameEnd;
-        while (after < end && IsBlank(text_[after])) ++after;
-        const std::size_t lineEnd = LineEndFrom(after);
-        if (after < end && text_[after] == '=') {
-            key.hasEquals = true;
-            key.valueBegin = after + 1;
-        } else if (after == lineEnd) {
-            // Without '=', a value goes right after the name.
-            key.valueBegin = nameEnd;
-        } else {
-            continue;
-        }
-        key.found = true;
-        key.valueEnd = key.hasEquals ? lineEnd : nameEnd;
-        Trim(text_, key.valueBegin, key.valueEnd);
-        return key;
-    }
-    return key;
-}
-
-std::size_t IniDocument::NewKeyPosition(const SectionSpan& section, bool& eolFirst) const {
-    // The last key line, found from the end of the section: trailing blank
-    // lines and comments are passed over once each.
-    std::size_t at = section.bodyEnd;
-    while (at > section.bodyBegin) {
-        while (at > section.bodyBegin && (IsBlank(text_[at - 1]) || IsLineEnd(text_[at - 1]))) --at;
-        if (at == section.bodyBegin) break;
-        std::size_t begin = at - 1;
-        while (begin > section.bodyBegin && !IsLineEnd(text_[begin - 1])) --begin;
-        std::size_t first = begin;
-        while (IsBlank(text_[first])) ++first;
-        if (text_[first] != ';') {
-            const std::size_t end = LineEndFrom(first);
-            const std::size_t terminator = TerminatorAt(end);
-            eolFirst = terminator == 0;
-            return end + terminator;
-        }
-        at = begin;
-    }
-    eolFirst = section.headerTerminator == 0;
-    return section.headerEnd + section.headerTerminator;
+    return WithReader(bytes_, encoding_, end_, [&](const auto& reader) { return reader.LineAt(begin, FirstLine()); });
 }
 
 bool IniDocument::Find(const std::string& section, const std::string& key, std::string& value) const {
-    const SectionSpan found = FindSection(Trimmed(section));
-    if (!found.found) return false;
-    const KeySpan line = FindKey(found, Trimmed(key));
-    if (!line.found) return false;
-    value = ValueAsRead(text_, line.valueBegin, line.valueEnd);
-    return true;
+    bool found = false;
+    WithReader(bytes_, encoding_, end_, [&](const auto& reader) {
+        Lookup(reader, section, &key, 1, &value, &found);
+        return 0;
+    });
+    return found;
+}
+
+void IniDocument::FindKeys(const std::string& section, const char* const keys[], std::size_t count,
+                           std::string values[], bool found[]) const {
+    const std::vector<std::string> names(keys, keys + count);
+    WithReader(bytes_, encoding_, end_, [&](const auto& reader) {
+        Lookup(reader, section, names.data(), count, values, found);
+        return 0;
+    });
 }
 
 bool IniDocument::IsWritable(const std::string& section, const std::string& key, const std::string& value) {
     if (!IsWritableName(section) || !IsWritableName(key) || HoldsAny(value, "\r\n")) return false;
     const std::string name = Trimmed(key);
     return name.front() != '[' && name.front() != ';';
-}
-
-std::string IniDocument::LineEnding() const {
-    const std::size_t end = text_.find_first_of("\r\n");
-    if (end == std::string::npos) return "\r\n";
-    return text_.substr(end, TerminatorAt(end));
 }
 
 IniDocument::SetResult IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
@@ -346,36 +653,46 @@ IniDocument::SetResult IniDocument::Set(const std::string& section, const std::s
         !(utf16::IsValidUtf8(sectionName) && utf16::IsValidUtf8(keyName) && utf16::IsValidUtf8(value)))
         return SetResult::kRefused;
     const std::string text = EncodeValue(value);
-    const SectionSpan found = FindSection(sectionName);
-    const KeySpan line = found.found ? FindKey(found, keyName) : KeySpan();
 
     // The edit is made in one new copy of the text: the part before, the
     // insertion, the part after.
-    std::size_t cut = text_.size();
-    std::size_t resume = text_.size();
+    std::size_t cut = end_;
+    std::size_t resume = end_;
     std::string insert;
-    if (line.found) {
-        if (line.hasEquals && text_.compare(line.valueBegin, line.valueEnd - line.valueBegin, text) == 0)
-            return SetResult::kUnchanged;
-        // Only the value's bytes change; the key's spelling, blanks and the
-        // line ending stay.
-        cut = line.valueBegin;
-        resume = line.valueEnd;
-        insert = line.hasEquals ? text : "=" + text;
-    } else if (found.found) {
-        bool eolFirst = false;
-        cut = resume = NewKeyPosition(found, eolFirst);
-        const std::string eol = LineEnding();
-        insert = (eolFirst ? eol : std::string()) + keyName + "=" + text + eol;
-    } else {
-        const std::string eol = LineEnding();
-        if (text_.size() > mark_ && !IsLineEnd(text_.back())) insert = eol;
-        insert += "[" + sectionName + "]" + eol + keyName + "=" + text + eol;
-    }
+    const bool unchanged = WithReader(bytes_, encoding_, end_, [&](const auto& reader) {
+        using Spans = typename std::decay_t<decltype(reader)>::KeySpan;
+        auto found = reader.FindSection(reader.NameFor(sectionName));
+        Spans line;
+        if (found.found) {
+            const Name name = reader.NameFor(keyName);
+            reader.FindKeys(found, &name, 1, &line);
+        }
+        if (line.found) {
+            const std::string units = reader.FromText(text);
+            if (line.hasEquals && bytes_.compare(line.valueBegin, line.valueEnd - line.valueBegin, units) == 0)
+                return true;
+            // Only the value's units change; the key's spelling, blanks and
+            // the line ending stay.
+            cut = line.valueBegin;
+            resume = line.valueEnd;
+            insert = reader.FromText(line.hasEquals ? text : "=" + text);
+        } else if (found.found) {
+            bool eolFirst = false;
+            cut = resume = reader.NewKeyPosition(found, eolFirst);
+            const std::string eol = reader.LineEnding();
+            insert = reader.FromText((eolFirst ? eol : std::string()) + keyName + "=" + text + eol);
+        } else {
+            const std::string eol = reader.LineEnding();
+            insert = reader.FromText((reader.EndsInLineEnd() ? std::string() : eol) + "[" + sectionName + "]" + eol +
+                                     keyName + "=" + text + eol);
+        }
+        return false;
+    });
+    if (unchanged) return SetResult::kUnchanged;
     std::string edited;
-    edited.reserve(cut + insert.size() + (text_.size() - resume));
-    edited.append(text_, 0, cut).append(insert).append(text_, resume, std::string::npos);
-    text_.swap(edited);
-    remembered_ = false;
+    edited.reserve(cut + insert.size() + (bytes_.size() - resume));
+    edited.append(bytes_, 0, cut).append(insert).append(bytes_, resume, std::string::npos);
+    end_ = end_ - (resume - cut) + insert.size();
+    bytes_.swap(edited);
     return SetResult::kChanged;
 }

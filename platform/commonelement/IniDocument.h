@@ -13,22 +13,24 @@
 // inside it, and nothing else.
 //
 // Encodings: a text that starts with a UTF-16 mark (FF FE, or FE FF) is
-// UTF-16, as Notepad's "Unicode" files are; its names and values are handed
-// over as UTF-8, and it stays UTF-16, mark included, when edited. Any other
-// text is bytes, passed through: no encoding is assumed, and a UTF-8 mark is
-// kept but belongs to no name.
+// UTF-16, as Notepad's "Unicode" files are: it is read and edited as it is,
+// in units, and its names and values are handed over as UTF-8; ASCII letters
+// match in either case, every other unit as it is. Any other text is bytes,
+// passed through: no encoding is assumed, and a UTF-8 mark is kept but
+// belongs to no name.
 //
 // Writing: a key's value is replaced in its own line; a new key goes after the
 // last key of its section; a new section goes at the end. New lines take the
 // line ending the text already uses (CR LF in an empty text).
 //
-// Cost: the text is held once (a UTF-16 text as UTF-8, at most 1.5 times its
-// size); nothing is kept per line. A lookup scans the text for the bytes that
-// can start its section and key, so it costs about one pass over the text;
-// the last section found is remembered, so the keys of one section cost one
-// search for it. An edit makes one new copy of the text.
+// Cost: the text is held once, as it was given, whatever its encoding, and
+// nothing is kept per line. A lookup is one pass over the text up to the end
+// of its section that looks only at the first character of each line (whole
+// blocks of the text at a time where the processor allows); the keys of one
+// section are found together in one such pass. An edit makes one new copy of
+// the text.
 //
-// Threads: one thread at a time, lookups included (they remember a section).
+// Threads: any number of lookups at once; an edit excludes everything else.
 // No I/O: the caller reads and stores the bytes. Only bad_alloc is thrown.
 #ifndef COMMONELEMENT_INIDOCUMENT_H
 #define COMMONELEMENT_INIDOCUMENT_H
@@ -46,14 +48,14 @@ public:
         kUtf16Be,  // starts with FE FF
     };
 
-    // One line of Text(), as it reads.
+    // One line of the text, as it reads; positions are positions in Bytes().
     struct Line {
         LineKind kind;
         std::size_t begin;       // first byte of the line
         std::size_t end;         // one past its last byte, terminator excluded
-        std::size_t terminator;  // bytes of the terminator: 0, 1 or 2
-        std::string name;        // section or key name
-        std::string value;       // a key's value as it reads
+        std::size_t terminator;  // bytes of the terminator: 0 to 4 (CR LF in UTF-16)
+        std::string name;        // section or key name, in UTF-8 for a UTF-16 text
+        std::string value;       // a key's value as it reads, likewise
         bool hasEquals;          // a key line holds '='
         std::size_t valueBegin;  // a key's raw value: [valueBegin, valueEnd)
         std::size_t valueEnd;
@@ -68,18 +70,23 @@ public:
     explicit IniDocument(std::string bytes);
 
     // The text in its own encoding: what was given, with the edits made.
-    std::string Bytes() const;
-    // The text that is read: Bytes() itself, or a UTF-16 text as UTF-8
-    // (without its mark). Line positions are positions in it.
-    const std::string& Text() const { return text_; }
+    const std::string& Bytes() const { return bytes_; }
     Encoding TextEncoding() const { return encoding_; }
+    // Where the first line begins (after a UTF-16 mark) and where the last
+    // one ends (before a UTF-16 text's odd last byte).
+    std::size_t FirstLine() const { return encoding_ == Encoding::kBytes ? 0 : 2; }
+    std::size_t TextEnd() const { return end_; }
 
-    // The line of Text() that starts at begin (0, or one past a line's
+    // The line that starts at begin (FirstLine(), or one past a line's
     // terminator). Costs the length of that line.
     Line LineAt(std::size_t begin) const;
 
     // True with value filled when the key is present; value untouched otherwise.
     bool Find(const std::string& section, const std::string& key, std::string& value) const;
+    // Find for count keys of one section in one pass: found[k] tells whether
+    // keys[k] is present, values[k] then holds its value (untouched otherwise).
+    void FindKeys(const std::string& section, const char* const keys[], std::size_t count, std::string values[],
+                  bool found[]) const;
 
     // Stores value under section and key. Refused: a value holding CR or LF;
     // a section or key that is empty or holds ']', '=', CR or LF; a key that
@@ -91,48 +98,9 @@ public:
     static bool IsWritable(const std::string& section, const std::string& key, const std::string& value);
 
 private:
-    // Where a section's header line and its lines lie in text_.
-    struct SectionSpan {
-        bool found = false;
-        std::size_t headerEnd = 0;         // end of the header line, terminator excluded
-        std::size_t headerTerminator = 0;  // bytes of its terminator
-        std::size_t bodyBegin = 0;         // first byte after the header line
-        std::size_t bodyEnd = 0;           // start of the next header line, or the end
-    };
-
-    // Where a key's line and its value lie in text_.
-    struct KeySpan {
-        bool found = false;
-        bool hasEquals = false;
-        std::size_t valueBegin = 0;  // the trimmed raw value, or the line's trimmed end without '='
-        std::size_t valueEnd = 0;
-    };
-
-    // The first section named wanted (trimmed); remembered for the next call.
-    SectionSpan FindSection(const std::string& wanted) const;
-    SectionSpan SearchSection(const std::string& wanted) const;
-    // The first key named wanted (trimmed) in the section.
-    KeySpan FindKey(const SectionSpan& section, const std::string& wanted) const;
-    // Start of the next header line in [from, to), or to.
-    std::size_t NextHeader(std::size_t from, std::size_t to) const;
-    // Where a new key of the section goes: after its last key line, or after
-    // its header; eolFirst when that line has no terminator.
-    std::size_t NewKeyPosition(const SectionSpan& section, bool& eolFirst) const;
-    // True when position at holds a line's first non-blank byte.
-    bool StartsLine(std::size_t at) const;
-    std::size_t LineEndFrom(std::size_t at) const;
-    std::size_t TerminatorAt(std::size_t end) const;
-    std::string LineEnding() const;
-
-    std::string text_;
+    std::string bytes_;
     Encoding encoding_ = Encoding::kBytes;
-    std::size_t mark_ = 0;  // bytes of a UTF-8 mark at the start of a byte text
-    std::string oddByte_;   // a UTF-16 text's odd last byte, kept as it was
-
-    // The last section looked up, for the lookups of its keys that follow.
-    mutable bool remembered_ = false;
-    mutable std::string rememberedName_;
-    mutable SectionSpan rememberedSection_;
+    std::size_t end_ = 0;  // the text's end: bytes_.size() but for a UTF-16 text's odd last byte
 };
 
 #endif

@@ -132,6 +132,13 @@ bool CSettingFileImpl::EndBatch() {
     if (batch_ == nullptr) return false;
     bool ok = batch_->intact;
     try {
+        // The writes are made again on the file as it is now: the snapshot
+        // is let go first, so that a save holds at most two copies of the text.
+        {
+            // Swapped out, not assigned: an assigned empty text would keep the old one's buffer.
+            IniDocument released{std::string()};
+            std::swap(batch_->snapshot, released);
+        }
         if (ok && batch_->changed) ok = WriteEdits();
     } catch (...) {
         failure_ = kNoMemory;
@@ -237,6 +244,30 @@ bool CSettingFileImpl::SetValue(const std::string& section, const std::string& k
     try {
         return SetValue(section, key, std::to_string(value));
     } catch (...) {
+        return false;
+    }
+}
+
+bool CSettingFileImpl::GetValues(const std::string& section, const char* const keys[], std::size_t count,
+                                 std::string values[], bool found[]) {
+    os::CriticalSectionGuard guard(lock_);
+    for (std::size_t k = 0; k < count; ++k) found[k] = false;
+    try {
+        if (batch_ != nullptr) {
+            if (!batch_->intact) return false;
+            batch_->snapshot.FindKeys(section, keys, count, values, found);
+            return true;
+        }
+        if (fileName_.empty()) return false;
+        std::string bytes;
+        os::FolderFile file;
+        os::FileIdentity identity;
+        const os::FileReadResult read = OpenAndRead(file, bytes, identity);
+        if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) return false;
+        IniDocument(std::move(bytes)).FindKeys(section, keys, count, values, found);
+        return true;
+    } catch (...) {
+        for (std::size_t k = 0; k < count; ++k) found[k] = false;
         return false;
     }
 }

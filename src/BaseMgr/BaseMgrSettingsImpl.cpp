@@ -155,8 +155,9 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
                 TraceFileFailure("Can not load settings from ", fileName, settingFile_->FailureReason());
                 return -1;
             }
-            for (std::size_t k = 0; k < kLoadedKeyCount; ++k)
-                read[k] = settingFile_->GetValue(kSection, kLoadedKeys[k].key, texts[k]);
+            const char* keys[kLoadedKeyCount] = {};
+            for (std::size_t k = 0; k < kLoadedKeyCount; ++k) keys[k] = kLoadedKeys[k].key;
+            settingFile_->GetValues(kSection, keys, kLoadedKeyCount, texts, read);
         }
         for (std::size_t k = 0; k < kLoadedKeyCount; ++k) {
             const LoadedKey& each = kLoadedKeys[k];

@@ -157,6 +157,12 @@ TEST(IniDocumentUtf16, ReadsAsWindowsDoesAndHandsOverUtf8) {
          "\xE4\xB8\xAD\xF0\x9F\x98\x80"},
         {"a second mark is a character", Utf16Bytes(u"\uFEFF[S]\r\nk=v\r\n"), "k", false, ""},
         {"no mark: bytes", Utf16Bytes(u"[S]\r\nk=v\r\n").substr(2), "k", false, ""},
+        {"a letter after a Chinese character in either case", Utf16Bytes(u"[S]\r\n\u4e2dA=v\r\n"),
+         "\xE4\xB8\xAD"
+         "a",
+         true, "v"},
+        {"an unpaired surrogate in a name", Utf16Bytes(u"[S]\r\n\xD800k=v\r\n"), "\xED\xA0\x80k", true, "v"},
+        {"bytes that no UTF-16 text holds", Utf16Bytes(u"[S]\r\n\u00C3=v\r\n"), "\xC3", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,3 +193,38 @@ TEST(IniDocumentUtf16, EditsStayUtf16AndKeepEveryOtherUnit) {
 }
 
 }  // namespace
+
+// Texts long enough to be read in blocks: the same keys found in every
+// encoding, past lines that start like them, '[' lines that are keys, blank
+// and commented lines, and our section's end at the next header.
+TEST(IniDocumentRead, FindsTheKeysOfASectionTogetherInEveryEncoding) {
+    std::u16string text = u"; a file written by hand\r\n[Other]\r\nSIPLocalPort=1\r\n";
+    for (int i = 0; i < 40; ++i) text += u"Key" + std::u16string(1, char16_t(u'a' + i % 26)) + u"=Value\r\n";
+    text += u"  [ basemgrsetting ]  \r\n";
+    for (int i = 0; i < 40; ++i) text += u"SIPLocalPortX=2\n\tEnableIPv6X = 3\r\n;EnableIPv6=4\r\n[Key\r\n\r\n";
+    text += u"  sipLOCALport = 5070\r\nEnableIPv6\r\nLanguage=\"english\"\r";
+    for (int i = 0; i < 40; ++i) text += u"EnableEncrypt=0\n";
+    text += u"[Next]\r\nRTPLocalPortBase=20000\r\n";
+    std::string bytes;
+    for (const char16_t unit : text) bytes += static_cast<char>(unit);
+    const std::string texts[] = {bytes, "\xEF\xBB\xBF" + bytes, Utf16Bytes(text), Utf16Bytes(text, true)};
+    const char* const keys[] = {"Language", "SIPLocalPort", "RTPLocalPortBase", "EnableEncrypt", "EnableIPv6"};
+    for (const std::string& each : texts) {
+        SCOPED_TRACE(each.substr(0, 3));
+        const IniDocument document(each);
+        std::string values[5];
+        bool found[5] = {};
+        document.FindKeys("BaseMgrSetting", keys, 5, values, found);
+        EXPECT_TRUE(found[0] && found[1] && found[3] && found[4]);
+        EXPECT_FALSE(found[2]) << "a key of the next section";
+        EXPECT_EQ(values[0], "english");
+        EXPECT_EQ(values[1], "5070");
+        EXPECT_EQ(values[3], "0");
+        EXPECT_EQ(values[4], "");
+        for (int k = 0; k < 5; ++k) {
+            std::string one;
+            EXPECT_EQ(document.Find("BaseMgrSetting", keys[k], one), found[k]) << keys[k];
+            EXPECT_EQ(one, values[k]) << keys[k];
+        }
+    }
+}

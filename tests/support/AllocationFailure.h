@@ -17,6 +17,13 @@ void StopFailingAllocations();
 // How many allocations failed since the last arming.
 std::size_t FailedAllocations();
 
+// The most bytes held at once through operator new between StartCountingHeap
+// and StopCountingHeap, beyond what was held at the start (blocks freed then
+// that were older count below zero). 0 where the C library cannot tell a
+// block's size.
+void StartCountingHeap();
+std::size_t StopCountingHeap();
+
 // Arms for the life of the guard.
 class AllocationFailureGuard {
 public:

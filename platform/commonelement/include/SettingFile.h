@@ -81,6 +81,12 @@ public:
     bool SetValue(const std::string& section, const std::string& key, int value);
     // True with value filled when the key is present; otherwise value is left alone.
     bool GetValue(const std::string& section, const std::string& key, std::string& value);
+    // GetValue for count keys of one section, found in one pass over the
+    // file's text: found[k] tells whether keys[k] is present, and values[k]
+    // then holds its value (left alone otherwise). False, with nothing found,
+    // when the file cannot be read or memory runs out.
+    bool GetValues(const std::string& section, const char* const keys[], std::size_t count, std::string values[],
+                   bool found[]);
 
     // Starts a batch on the file named last. False, with no batch begun, when
     // no file is named, a batch is already in progress, memory runs out or

@@ -42,12 +42,13 @@ std::string TrimmedFolded(const std::string& text) { return FoldAscii(Trim(text)
 bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 // Names as the reader compares them: ASCII letters in either case, both bytes
-// of a double-byte character as they are.
-bool SameName(const std::string& a, const std::string& b) {
+// of a double-byte character as they are (in a UTF-16 text, handed over as
+// UTF-8, every other character as it is).
+bool SameName(const std::string& a, const std::string& b, bool doubleByte) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
-        if (IsLeadByte(ca) && i + 1 < a.size()) {
+        if (doubleByte && IsLeadByte(ca) && i + 1 < a.size()) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
             ++i;
         } else if (FoldAscii(std::string(1, a[i])) != FoldAscii(std::string(1, b[i]))) {
@@ -84,30 +85,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     IniDocument document(text);
     Check(document.Bytes() == text);
+    const bool doubleByte = document.TextEncoding() == IniDocument::Encoding::kBytes;
     // The plain walk: every line in turn, each key under the section above it.
     std::vector<IniDocument::Line> lines;
     std::vector<std::size_t> sectionOf;  // index of the line's section line, or lines.size() before any
-    std::size_t at = 0;
+    std::size_t at = document.FirstLine();
     std::size_t sectionLine = static_cast<std::size_t>(-1);
-    while (at < document.Text().size()) {
+    while (at < document.TextEnd()) {
         IniDocument::Line line = document.LineAt(at);
-        Check(line.begin == at && line.end >= line.begin && line.terminator <= 2);
+        Check(line.begin == at && line.end >= line.begin && line.terminator <= (doubleByte ? 2 : 4));
         at = line.end + line.terminator;
         if (line.kind == IniDocument::LineKind::kSection) sectionLine = lines.size();
         sectionOf.push_back(sectionLine);
         lines.push_back(std::move(line));
     }
-    Check(at == document.Text().size());
+    Check(at == document.TextEnd());
     // A lookup takes the first section of its name and the first key of its
     // name inside it.
     auto expected = [&](const std::string& sectionName, const std::string& keyName, std::string& value) {
         std::size_t first = static_cast<std::size_t>(-1);
         for (std::size_t i = 0; i < lines.size() && first == static_cast<std::size_t>(-1); ++i) {
-            if (lines[i].kind == IniDocument::LineKind::kSection && SameName(lines[i].name, sectionName)) first = i;
+            if (lines[i].kind == IniDocument::LineKind::kSection && SameName(lines[i].name, sectionName, doubleByte))
+                first = i;
         }
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (sectionOf[i] == first && first != static_cast<std::size_t>(-1) &&
-                lines[i].kind == IniDocument::LineKind::kKey && SameName(lines[i].name, keyName)) {
+                lines[i].kind == IniDocument::LineKind::kKey && SameName(lines[i].name, keyName, doubleByte)) {
                 value = lines[i].value;
                 return true;
             }
