@@ -262,7 +262,7 @@ bool CSettingFileImpl::GetValues(const std::string& section, const char* const k
         std::string bytes;
         os::FolderFile file;
         os::FileIdentity identity;
-        const os::FileReadResult read = OpenAndRead(file, bytes, identity);
+        const os::FileReadResult read = OpenAndRead(file, BatchMode::kRead, bytes, identity);
         if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) return false;
         IniDocument(std::move(bytes)).FindKeys(section, keys, count, values, found);
         return true;
