@@ -163,20 +163,19 @@ int CBaseMgrSettingsImpl::ResetSettings() {
     return 0;
 }
 
-bool CBaseMgrSettingsImpl::ObtainSettingFile() {
+bool CBaseMgrSettingsImpl::ObtainSettingFile(const char* fileName) {
     // Obtained anew for each save and load; null is kept too.
     settingFile_ = CSettingFileImpl::instance();
     if (settingFile_ != nullptr) return true;
     BASEMGR_TRACE(0, "SettingFileService",
                   "Can not get settings inferface: make sure SettingFileService.dll is exist!");
-    FailureText text;
-    RecordFailure(kBaseMgrSettingsOutOfMemory, text.Add("settings file: out of memory for the settings-file facility"));
+    RecordFileFailure(fileName, CSettingFileImpl::Failure::kNoMemory);  // the facility is made on first use
     return false;
 }
 
 int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
     if (fileName == nullptr) return RefuseNullFileName();
-    if (!ObtainSettingFile()) return -1;
+    if (!ObtainSettingFile(fileName)) return -1;
     try {
         settingFile_->SetFileName(fileName);
         // One batch: the five keys reach the file together in one replace, or
@@ -215,7 +214,7 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
 
 int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
     if (fileName == nullptr) return RefuseNullFileName();
-    if (!ObtainSettingFile()) return -1;
+    if (!ObtainSettingFile(fileName)) return -1;
     try {
         settingFile_->SetFileName(fileName);
         std::string texts[kLoadedKeyCount];

@@ -42,8 +42,8 @@ private:
     CBaseMgrSettingsImpl() = default;
 
     // Stores the settings-file facility in settingFile_; false, with its trace
-    // line, when the facility is missing.
-    bool ObtainSettingFile();
+    // line and the reason recorded for fileName, when the facility is missing.
+    bool ObtainSettingFile(const char* fileName);
     // -1 for a null file name, its reason recorded.
     int RefuseNullFileName();
 
