@@ -45,7 +45,15 @@ public:
     // Stops the timer thread and destroys the timer service: every pointer
     // GetTimerService gave dangles afterwards. Always 0.
     virtual int ReleaseTimerService() = 0;
-    // 0 started, 1 already started, -1 a step failed.
+    // 0 started, 1 already started, -1 a step failed (GetLastFailure says
+    // which). The ports are settled first. SIP: up to 500 candidates, step 1,
+    // from the settings' SIP local port (5060 without settings) to that port
+    // + 499, none below 1 or above 65535; the first on which both a UDP and a
+    // TCP socket can be bound on every IPv4 interface (no address reuse) is
+    // taken. Media: ten candidates p, step 2, from 10500 (10500 ... 10518),
+    // then ten from 10511 (10511 ... 10529), each with p and p+1 free for
+    // UDP; the RTP port base plays no part. So holding the SIP local port
+    // 65535 (UDP or TCP), or UDP 10500, 10502, ... 10518, makes it fail.
     virtual int StartUA() = 0;
     // 0 stopped, 1 was not started.
     virtual int StopUA() = 0;

@@ -40,30 +40,39 @@ int Clamped(long long port) {
     return static_cast<int>(port < kLowestPort ? kLowestPort : port > kHighestPort ? kHighestPort : port);
 }
 
-// "ports 6000 to 6499": the range a search from base tries, as the port
-// finders keep it within 1..65535; width is how many ports a candidate holds.
-void AddSearchedRange(FailureText& text, int base, int count, int step, int width) {
+// The lowest and highest port a search from base tries, as the port finders
+// keep it within 1..65535; width is how many ports a candidate holds. False
+// when the search has no port in that range at all.
+bool SearchedRange(int base, int count, int step, int width, int& lowest, int& highest) {
     const long long last = static_cast<long long>(base) + static_cast<long long>(count - 1) * step + width - 1;
-    if (last < kLowestPort || base > kHighestPort) {
-        text.Add("no port at all from ").Add(base).Add(" (ports are 1 to 65535)");
-        return;
-    }
-    text.Add("from ").Add(Clamped(base)).Add(" to ").Add(Clamped(last));
+    if (last < kLowestPort || base > kHighestPort) return false;
+    lowest = Clamped(base);
+    highest = Clamped(last);
+    return true;
 }
 
 void RecordSipPortSearch(int base) {
     FailureText text;
-    text.Add("no free SIP port ");
-    AddSearchedRange(text, base, kSipPortSearchCount, 1, 1);
-    text.Add(" (UDP and TCP)");
+    int lowest = 0;
+    int highest = 0;
+    if (SearchedRange(base, kSipPortSearchCount, 1, 1, lowest, highest)) {
+        text.Add("no free SIP port from ").Add(lowest).Add(" to ").Add(highest).Add(" (UDP and TCP)");
+    } else {
+        text.Add("no SIP port to try: SIPLocalPort ").Add(base).Add(" leaves no port of 1 to 65535 in the search");
+    }
     RecordFailure(kBaseMgrNoSipPort, text);
 }
 
 void RecordMediaPortSearch(int base) {
     FailureText text;
-    text.Add("no free media port pair ");
-    AddSearchedRange(text, base, kMediaPortSearchCount, 2, 2);
-    text.Add(" (p and p+1 free for UDP, for p = ")
+    int lowest = 0;
+    int highest = 0;
+    SearchedRange(base, kMediaPortSearchCount, 2, 2, lowest, highest);  // fixed bases, always in range
+    text.Add("no free media port pair from ")
+        .Add(lowest)
+        .Add(" to ")
+        .Add(highest)
+        .Add(" (p and p+1 free for UDP, for p = ")
         .Add(base)
         .Add(", ")
         .Add(base + 2)

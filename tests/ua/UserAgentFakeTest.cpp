@@ -257,6 +257,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "the component loader gave no ServiceMsgPump service (MsgPumpService)"}),
     [](const ::testing::TestParamInfo<FailedStep>& param) { return std::string(param.param.name); });
 
+// The reason names the ports the search really tried: never above 65535.
+TEST_F(UserAgent, AFailedSipPortSearchNamesTheRangeTried) {
+    const struct {
+        int base;
+        const char* reason;
+    } cases[] = {
+        {5060, "no free SIP port from 5060 to 5559 (UDP and TCP)"},
+        {65400, "no free SIP port from 65400 to 65535 (UDP and TCP)"},
+        {-100, "no free SIP port from 1 to 399 (UDP and TCP)"},
+        {70000, "no SIP port to try: SIPLocalPort 70000 leaves no port of 1 to 65535 in the search"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        fake::Reset();
+        fake::script().findPort = -1;
+        service_->GetSettings()->SetSIPLocalPort(c.base);
+        EXPECT_EQ(service_->StartUA(), -1);
+        char reason[256];
+        EXPECT_EQ(service_->GetLastFailure(reason, sizeof reason), kBaseMgrNoSipPort);
+        EXPECT_STREQ(reason, c.reason);
+    }
+}
+
 // Without a settings object (no memory for it) the service is handed out
 // uninitialised and never destroyed by Release; it stays for the life of the
 // process, so this runs in a process of its own.
