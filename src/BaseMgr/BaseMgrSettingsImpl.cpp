@@ -73,51 +73,48 @@ void TraceFileFailure(const char* what, const char* fileName, const char* reason
     }
 }
 
+struct FileFailureReason {
+    std::int32_t code;
+    const char* text;
+};
+
 // The host's reason for a file that could not be used, by the facility's reason.
-void RecordFileFailure(const char* fileName, CSettingFileImpl::Failure failure) noexcept {
-    std::int32_t code = kBaseMgrSettingsIOError;
-    const char* reason = "could not be written";
+FileFailureReason ReasonFor(CSettingFileImpl::Failure failure) {
+    using Failure = CSettingFileImpl::Failure;
     switch (failure) {
-        case CSettingFileImpl::Failure::kNotWritten: break;
-        case CSettingFileImpl::Failure::kNoName: code = kBaseMgrSettingsNoFileName, reason = "no file name"; break;
-        case CSettingFileImpl::Failure::kInBatch: reason = "busy with another batch"; break;
-        case CSettingFileImpl::Failure::kNoMemory: code = kBaseMgrSettingsOutOfMemory, reason = "out of memory"; break;
-        case CSettingFileImpl::Failure::kDenied:
-            code = kBaseMgrSettingsNoPermission, reason = "permission denied";
-            break;
-        case CSettingFileImpl::Failure::kNotRegular:
-            code = kBaseMgrSettingsNotRegularFile, reason = "not a regular file (a folder, FIFO or device)";
-            break;
-        case CSettingFileImpl::Failure::kTooLarge:
-            code = kBaseMgrSettingsTooLarge, reason = "over the size bound of 1048576 bytes (1 MiB)";
-            break;
-        case CSettingFileImpl::Failure::kReadError: reason = "I/O error while reading it"; break;
-        case CSettingFileImpl::Failure::kForeignLink:
-            code = kBaseMgrSettingsLinkRefused,
-            reason = "a link owned by another user in a folder that everyone may write, refused";
-            break;
-        case CSettingFileImpl::Failure::kBadLink:
-            code = kBaseMgrSettingsPathNotOpened,
-            reason = "a loop of links, or a folder on its way that cannot be opened";
-            break;
-        case CSettingFileImpl::Failure::kLockBusy:
-            code = kBaseMgrSettingsLockBusy,
-            reason = "another writer held its lock file (.lock) for the whole 2 s wait";
-            break;
-        case CSettingFileImpl::Failure::kNoLockFile:
-            code = kBaseMgrSettingsNoLockFile,
-            reason =
-                "its lock file (.lock) could not be created: the folder is missing or not writable, or "
-                "something else is in its place";
-            break;
-        case CSettingFileImpl::Failure::kSwapped:
-            code = kBaseMgrSettingsSwapped, reason = "replaced by someone else during the save";
-            break;
+        case Failure::kNotWritten: break;
+        case Failure::kNoName: return {kBaseMgrSettingsNoFileName, "no file name"};
+        case Failure::kInBatch: return {kBaseMgrSettingsIOError, "busy with another batch"};
+        case Failure::kNoMemory: return {kBaseMgrSettingsOutOfMemory, "out of memory"};
+        case Failure::kDenied: return {kBaseMgrSettingsNoPermission, "permission denied"};
+        case Failure::kNotRegular:
+            return {kBaseMgrSettingsNotRegularFile, "not a regular file (a folder, FIFO or device)"};
+        case Failure::kTooLarge: return {kBaseMgrSettingsTooLarge, "over the size bound of 1048576 bytes (1 MiB)"};
+        case Failure::kReadError: return {kBaseMgrSettingsIOError, "I/O error while reading it"};
+        case Failure::kForeignLink:
+            return {kBaseMgrSettingsLinkRefused,
+                    "a link owned by another user in a folder that everyone may write, refused"};
+        case Failure::kBadLink:
+            return {kBaseMgrSettingsPathNotOpened, "a loop of links, or a folder on its way that cannot be opened"};
+        case Failure::kLockBusy:
+            return {kBaseMgrSettingsLockBusy, "another writer held its lock file (.lock) for the whole 2 s wait"};
+        case Failure::kNoLockFile:
+            return {kBaseMgrSettingsNoLockFile,
+                    "its lock file (.lock) could not be created: the folder is missing or not writable, or something "
+                    "else is in its place"};
+        case Failure::kSwapped: return {kBaseMgrSettingsSwapped, "replaced by someone else during the save"};
     }
+    // The replace itself failed; the system does not say whether for want of
+    // permission or of space.
+    return {kBaseMgrSettingsIOError, "could not be written (no permission to write it, or an I/O error)"};
+}
+
+void RecordFileFailure(const char* fileName, CSettingFileImpl::Failure failure) noexcept {
+    const FileFailureReason reason = ReasonFor(failure);
     FailureText text;
     text.Add("settings file ");
     if (*fileName == '\0') text.Add("\"\"");
-    RecordFailure(code, text.AddEscaped(fileName).Add(": ").Add(reason));
+    RecordFailure(reason.code, text.AddEscaped(fileName).Add(": ").Add(reason.text));
 }
 
 void RecordValueRefused(const char* setter, int value, const char* why) noexcept {

@@ -317,6 +317,22 @@ TEST_F(LastFailure, NoPermissionToReadTheFile) {
     EXPECT_EQ(text, "settings file " + file + ": permission denied");
 }
 
+// The folder takes new files, the file may be read but not written: the
+// replace is refused, and the system does not say why.
+TEST_F(LastFailure, NoPermissionToWriteTheFile) {
+    const std::string file = folder_.File("client.ini");
+    WriteBytes(file, "[BaseMgrSetting]\r\n");
+    ASSERT_EQ(chmod(folder_.Path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(file.c_str(), geteuid() == 0 ? 0644 : 0444), 0);
+    std::string text;
+    {
+        AsAnotherUser user;
+        EXPECT_EQ(settings_->SaveSettings(file.c_str()), -1);
+        EXPECT_EQ(Last(text), kBaseMgrSettingsIOError);
+    }
+    EXPECT_EQ(text, "settings file " + file + ": could not be written (no permission to write it, or an I/O error)");
+}
+
 // The file is given another one's place between the read and the replace.
 TEST_F(LastFailure, AFileSwappedDuringTheSave) {
     const std::string file = folder_.File("client.ini");
