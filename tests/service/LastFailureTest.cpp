@@ -9,6 +9,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "AllocationFailure.h"
 #include "FileBytes.h"
@@ -217,6 +218,30 @@ TEST_F(LastFailure, TheTimerServiceNamesTheRefusedCall) {
         EXPECT_EQ(Last(text), kBaseMgrTimerCallRefused);
         EXPECT_EQ(text, c.text);
     }
+    EXPECT_EQ(service_->ReleaseTimerService(), 0);
+}
+
+// Timer calls may fail on several threads at once, and the record may be read
+// meanwhile: each read gives one whole reason, never a mix of two.
+TEST_F(LastFailure, FailuresOnSeveralThreadsAtOnceLeaveOneWholeReason) {
+    ITimerService* timers = service_->GetTimerService();
+    ASSERT_NE(timers, nullptr);
+    auto fail = [timers](int id) {
+        for (int k = 0; k < 2000; ++k) timers->StopTimer(id);
+    };
+    std::thread first(fail, 111111);
+    std::thread second(fail, 222222);
+    for (int k = 0; k < 2000; ++k) {
+        std::string text;
+        const int32_t code = Last(text);
+        if (code == kBaseMgrNoFailure) continue;
+        EXPECT_EQ(code, kBaseMgrTimerCallRefused);
+        EXPECT_TRUE(text == "StopTimer(111111): no running timer has that id" ||
+                    text == "StopTimer(222222): no running timer has that id")
+            << text;
+    }
+    first.join();
+    second.join();
     EXPECT_EQ(service_->ReleaseTimerService(), 0);
 }
 
