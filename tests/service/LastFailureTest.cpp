@@ -4,6 +4,7 @@
 // tests/ua/UserAgentFakeTest.cpp.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -178,12 +179,21 @@ TEST_F(LastFailure, ANullOrEmptyFileNameIsNamedAsSuch) {
 // A byte of the file name outside printable ASCII reaches the text as \xHH;
 // a name too long for the text keeps its end, which names the file.
 TEST_F(LastFailure, AFileNameIsEscapedAndALongOneKeepsItsEnd) {
+    // The name as the system's narrow names have it (UTF-8 on Windows here).
     const std::string odd = folder_.File("caf\xe9");
     ASSERT_TRUE(std::filesystem::create_directory(odd));
+    std::string escaped;
+    for (const char c : odd) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+        escaped += byte >= 0x20 && byte < 0x7f ? std::string(1, c) : std::string(hex);
+    }
+    ASSERT_NE(escaped, odd);
     std::string text;
     EXPECT_EQ(settings_->LoadSettings(odd.c_str()), -1);
     EXPECT_EQ(Last(text), kBaseMgrSettingsNotRegularFile);
-    EXPECT_EQ(text.rfind("settings file " + folder_.File("caf\\xE9") + ": not a regular file", 0), 0u) << text;
+    EXPECT_EQ(text, "settings file " + escaped + ": not a regular file (a folder, FIFO or device)");
 
     const std::string longName = folder_.File(std::string(150, 'a')) + "/" + std::string(150, 'b') + "/" +
                                  std::string(150, 'c') + "/" + std::string(150, 'd') + "/client.ini";
@@ -271,7 +281,13 @@ TEST_F(LastFailure, TheTimerServiceWithoutMemoryOrWithoutItsThread) {
         EXPECT_EQ(service_->ReleaseTimerService(), 0);
     }
     EXPECT_TRUE(sawNull);
+#ifndef _WIN32
+    // The thread library's allocations fail only where the replaced operator
+    // new reaches into shared libraries (ELF).
     EXPECT_TRUE(sawNoThread);
+#else
+    (void)sawNoThread;
+#endif
     EXPECT_EQ(service_->ReleaseTimerService(), 0);
 }
 
