@@ -35,6 +35,14 @@ bool Check(bool good, const char* what) {
     return good;
 }
 
+// The component's reason for the last failure, e.g. "no free SIP port from
+// 5070 to 5569 (UDP and TCP)".
+void PrintLastFailure(IBaseMgrService* service) {
+    char reason[512];
+    const int code = service->GetLastFailure(reason, sizeof reason);
+    std::printf("  reason %d: %s\n", code, reason);
+}
+
 bool TypicalRun(IBaseMgrService* service) {
     bool good = true;
     IBaseMgrSettings* settings = service->GetSettings();
@@ -42,6 +50,7 @@ bool TypicalRun(IBaseMgrService* service) {
     const char* file = "minimal-host.ini";
     good &= Check(settings->SetSIPLocalPort(5070) == 0, "SetSIPLocalPort(5070)");
     good &= Check(settings->SetSIPLocalPort(0) == -1, "SetSIPLocalPort(0) refused");
+    good &= Check(service->GetLastFailure(nullptr, 0) == kBaseMgrSettingRefused, "GetLastFailure names the refusal");
     good &= Check(settings->SaveSettings(file) == 0, "SaveSettings");
     good &= Check(settings->SetSIPLocalPort(5080) == 0, "SetSIPLocalPort(5080)");
     good &=
@@ -59,7 +68,10 @@ bool TypicalRun(IBaseMgrService* service) {
         good &= Check(service->GetUAPort() == 0, "GetUAPort after StopUA");
     }
     // The catalog's text for a failed start, as a host would show it.
-    if (started == -1) std::printf("user agent not started: %s\n", EnglishMessages[81].summary);
+    if (started == -1) {
+        std::printf("user agent not started: %s\n", EnglishMessages[81].summary);
+        PrintLastFailure(service);
+    }
 
     Ticker ticker;
     ITimerService* timers = service->GetTimerService();

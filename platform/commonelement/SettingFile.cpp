@@ -21,11 +21,24 @@ const char kLockSuffix[] = ".lock";
 const char kForeignLink[] = "a link owned by another user in a shared folder";
 const char kBadLink[] = "a loop of links or a folder that cannot be opened";
 const char kLockNotTaken[] = "the writers' lock could not be taken";
+const char kNoLockFile[] = "the lock file could not be created";
 const char kSwapped[] = "the file was replaced by someone else while it was saved";
 const char kNotWritten[] = "the file could not be written";
-const char kNoMemory[] = "out of memory";
 const char kNoName[] = "no file name";
 const char kInBatch[] = "another batch is in progress";
+
+CSettingFileImpl::Failure FailureOf(os::FileReadResult read) {
+    switch (read) {
+        case os::FileReadResult::kDenied: return CSettingFileImpl::Failure::kDenied;
+        case os::FileReadResult::kNotRegular: return CSettingFileImpl::Failure::kNotRegular;
+        case os::FileReadResult::kTooLarge: return CSettingFileImpl::Failure::kTooLarge;
+        case os::FileReadResult::kNoMemory: return CSettingFileImpl::Failure::kNoMemory;
+        case os::FileReadResult::kFailed: return CSettingFileImpl::Failure::kReadError;
+        case os::FileReadResult::kRead:
+        case os::FileReadResult::kMissing: break;
+    }
+    return CSettingFileImpl::Failure::kNotWritten;  // nothing failed
+}
 
 }  // namespace
 
@@ -65,9 +78,9 @@ bool CSettingFileImpl::SetFileName(const std::string& fileName) {
     if (batch_ != nullptr) return false;
     try {
         fileName_ = fileName;
-        failure_ = nullptr;
+        failure_ = Failure::kNotWritten;
     } catch (...) {
-        failure_ = kNoMemory;
+        failure_ = Failure::kNoMemory;
         // Callers may go on without looking at the result: with no name, they
         // reach no file at all rather than the one chosen before.
         fileName_.clear();
@@ -80,12 +93,14 @@ bool CSettingFileImpl::BeginBatch(BatchMode mode) {
     lock_.Enter();
     if (batch_ != nullptr || fileName_.empty()) {
         // An empty name after a SetFileName that ran out of memory: say so.
-        failure_ = batch_ != nullptr ? kInBatch : failure_ == kNoMemory ? kNoMemory : kNoName;
+        failure_ = batch_ != nullptr                ? Failure::kInBatch
+                   : failure_ == Failure::kNoMemory ? Failure::kNoMemory
+                                                    : Failure::kNoName;
         lock_.Leave();
         return false;
     }
     try {
-        failure_ = kNoMemory;
+        failure_ = Failure::kNoMemory;
         batch_ = new Batch();
         batch_->mode = mode;
         // No file lock yet: the snapshot serves the batch's reads, and only a
@@ -99,10 +114,10 @@ bool CSettingFileImpl::BeginBatch(BatchMode mode) {
         }
         batch_->intact = true;
         batch_->snapshot = IniDocument(std::move(bytes));
-        failure_ = nullptr;
+        failure_ = Failure::kNotWritten;
         return true;
     } catch (...) {
-        failure_ = kNoMemory;
+        failure_ = Failure::kNoMemory;
         FinishBatch();
         return false;
     }
@@ -115,17 +130,35 @@ os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, BatchMode
                       mode == BatchMode::kRead ? os::FolderFile::Use::kRead : os::FolderFile::Use::kReadAndReplace)) {
         case os::FolderFile::OpenResult::kOpened:
         case os::FolderFile::OpenResult::kMissingFolder: break;
-        case os::FolderFile::OpenResult::kForeignLink: failure_ = kForeignLink; return os::FileReadResult::kFailed;
-        case os::FolderFile::OpenResult::kFailed: failure_ = kBadLink; return os::FileReadResult::kFailed;
-        case os::FolderFile::OpenResult::kNoMemory: failure_ = kNoMemory; return os::FileReadResult::kNoMemory;
+        case os::FolderFile::OpenResult::kForeignLink:
+            failure_ = Failure::kForeignLink;
+            return os::FileReadResult::kFailed;
+        case os::FolderFile::OpenResult::kFailed: failure_ = Failure::kBadLink; return os::FileReadResult::kFailed;
+        case os::FolderFile::OpenResult::kNoMemory: failure_ = Failure::kNoMemory; return os::FileReadResult::kNoMemory;
     }
     const os::FileReadResult read = file.Read(bytes, kMostBytes, identity);
-    failure_ = read == os::FileReadResult::kRead || read == os::FileReadResult::kMissing ? nullptr
-                                                                                         : os::DescribeReadResult(read);
+    failure_ = FailureOf(read);
     return read;
 }
 
-const char* CSettingFileImpl::FailureReason() const { return failure_ != nullptr ? failure_ : kNotWritten; }
+const char* CSettingFileImpl::FailureReason() const {
+    switch (failure_) {
+        case Failure::kNotWritten: break;
+        case Failure::kNoName: return kNoName;
+        case Failure::kInBatch: return kInBatch;
+        case Failure::kNoMemory: return os::DescribeReadResult(os::FileReadResult::kNoMemory);
+        case Failure::kDenied: return os::DescribeReadResult(os::FileReadResult::kDenied);
+        case Failure::kNotRegular: return os::DescribeReadResult(os::FileReadResult::kNotRegular);
+        case Failure::kTooLarge: return os::DescribeReadResult(os::FileReadResult::kTooLarge);
+        case Failure::kReadError: return os::DescribeReadResult(os::FileReadResult::kFailed);
+        case Failure::kForeignLink: return kForeignLink;
+        case Failure::kBadLink: return kBadLink;
+        case Failure::kLockBusy: return kLockNotTaken;
+        case Failure::kNoLockFile: return kNoLockFile;
+        case Failure::kSwapped: return kSwapped;
+    }
+    return kNotWritten;
+}
 
 bool CSettingFileImpl::EndBatch() {
     os::CriticalSectionGuard guard(lock_);
@@ -141,7 +174,7 @@ bool CSettingFileImpl::EndBatch() {
         }
         if (ok && batch_->changed) ok = WriteEdits();
     } catch (...) {
-        failure_ = kNoMemory;
+        failure_ = Failure::kNoMemory;
         ok = false;  // out of memory before the replace: the file is as it was
     }
     FinishBatch();
@@ -149,15 +182,14 @@ bool CSettingFileImpl::EndBatch() {
 }
 
 bool CSettingFileImpl::WriteEdits() {
-    failure_ = kLockNotTaken;
     // The lock file lies beside the file that is replaced, in the folder
     // that the batch opened.
     os::FileLock writers;
     switch (batch_->file.Lock(writers, kLockSuffix, kLockWaitMs)) {
         case os::FileLock::Result::kAcquired: break;
-        case os::FileLock::Result::kNoMemory: failure_ = kNoMemory; return false;
-        case os::FileLock::Result::kBusy:
-        case os::FileLock::Result::kUnavailable: return false;
+        case os::FileLock::Result::kNoMemory: failure_ = Failure::kNoMemory; return false;
+        case os::FileLock::Result::kBusy: failure_ = Failure::kLockBusy; return false;
+        case os::FileLock::Result::kUnavailable: failure_ = Failure::kNoLockFile; return false;
     }
     // Read again under the lock and the batch's writes made on what is there
     // now, so that what others wrote since the snapshot stays.
@@ -165,10 +197,10 @@ bool CSettingFileImpl::WriteEdits() {
     os::FileIdentity identity;
     const os::FileReadResult read = batch_->file.Read(bytes, kMostBytes, identity);
     if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) {
-        failure_ = os::DescribeReadResult(read);
+        failure_ = FailureOf(read);
         return false;
     }
-    failure_ = kNotWritten;
+    failure_ = Failure::kNotWritten;
     IniDocument current(std::move(bytes));
     bool changed = false;
     for (const Batch::Edit& edit : batch_->edits) {
@@ -180,13 +212,13 @@ bool CSettingFileImpl::WriteEdits() {
     }
     if (!changed) return true;
     if (current.Bytes().size() > kMostBytes) {
-        failure_ = os::DescribeReadResult(os::FileReadResult::kTooLarge);  // it could not be read back
+        failure_ = Failure::kTooLarge;  // it could not be read back
         return false;
     }
     switch (batch_->file.Replace(current.Bytes(), identity)) {
         case os::FolderFile::ReplaceResult::kReplaced: return true;
-        case os::FolderFile::ReplaceResult::kSwapped: failure_ = kSwapped; return false;
-        case os::FolderFile::ReplaceResult::kNoMemory: failure_ = kNoMemory; return false;
+        case os::FolderFile::ReplaceResult::kSwapped: failure_ = Failure::kSwapped; return false;
+        case os::FolderFile::ReplaceResult::kNoMemory: failure_ = Failure::kNoMemory; return false;
         case os::FolderFile::ReplaceResult::kFailed: return false;
     }
     return false;

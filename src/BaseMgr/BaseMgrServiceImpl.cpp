@@ -6,6 +6,7 @@
 #include "CiMORVError.h"
 #include "CiMORVTrace.h"
 #include "JMutex.h"
+#include "LastFailure.h"
 #include "TimerThread.h"
 #include "Trace.h"
 #include "UserAgentSteps.h"
@@ -60,7 +61,11 @@ extern "C" OS_EXPORT IBaseMgrService* GetBaseMgrService() {
     return theService;
 }
 
-CBaseMgrServiceImpl::CBaseMgrServiceImpl() : steps_(&RealUserAgentSteps()) { Initialise(); }
+CBaseMgrServiceImpl::CBaseMgrServiceImpl() : steps_(&RealUserAgentSteps()) {
+    // A new object has seen no failure, whatever an earlier one recorded.
+    ClearFailure();
+    Initialise();
+}
 
 void CBaseMgrServiceImpl::Initialise() {
     settings_ = CBaseMgrSettingsImpl::instance();
@@ -102,3 +107,5 @@ void CBaseMgrServiceImpl::Release() {
 }
 
 IBaseMgrSettings* CBaseMgrServiceImpl::GetSettings() { return settings_; }
+
+int32_t CBaseMgrServiceImpl::GetLastFailure(char* text, int32_t size) { return LastFailure(text, size); }

@@ -26,6 +26,7 @@ public:
     int StartUA() override;
     int StopUA() override;
     int GetUAPort() override;
+    int32_t GetLastFailure(char* text, int32_t size) override;
 
     // The steps StartUA and StopUA take outside the component from now on;
     // the real ones until this is called. Only while the user agent is

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "CiMORVError.h"
+#include "IBaseMgrService.h"
+#include "LastFailure.h"
 #include "SettingFile.h"
 #include "SettingNumber.h"
 #include "Settings.h"
@@ -49,11 +51,13 @@ struct LoadedKey {
     bool appliedWhenUnread;
 };
 
+// A value the file holds that a setter refuses is no failure of the load: the
+// stores leave the host's record of failures alone.
 const LoadedKey kLoadedKeys[] = {
     {"Language", &LanguageOf, &CBaseMgrSettingsImpl::SetLanguage, false},
-    {"SIPLocalPort", &NumberOf, &CBaseMgrSettingsImpl::SetSIPLocalPort, false},
-    {"RTPLocalPortBase", &NumberOf, &CBaseMgrSettingsImpl::SetRTPLocalPortBase, false},
-    {"EnableEncrypt", &NumberOf, &CBaseMgrSettingsImpl::SetEnableEncrypt, false},
+    {"SIPLocalPort", &NumberOf, &CBaseMgrSettingsImpl::StoreSIPLocalPort, false},
+    {"RTPLocalPortBase", &NumberOf, &CBaseMgrSettingsImpl::StoreRTPLocalPortBase, false},
+    {"EnableEncrypt", &NumberOf, &CBaseMgrSettingsImpl::StoreEnableEncrypt, false},
     // A missing (or unreadable) value switches IPv6 off.
     {"EnableIPv6", &NumberOrZero, &CBaseMgrSettingsImpl::SetEnableIPv6, true},
 };
@@ -68,6 +72,58 @@ void TraceFileFailure(const char* what, const char* fileName, const char* reason
         BASEMGR_TRACE(1, "BaseMgrSettingsImpl", what);  // no memory for the whole line
     }
 }
+
+struct FileFailureReason {
+    std::int32_t code;
+    const char* text;
+};
+
+// The host's reason for a file that could not be used, by the facility's reason.
+FileFailureReason ReasonFor(CSettingFileImpl::Failure failure) {
+    using Failure = CSettingFileImpl::Failure;
+    switch (failure) {
+        case Failure::kNotWritten: break;
+        case Failure::kNoName: return {kBaseMgrSettingsNoFileName, "no file name"};
+        case Failure::kInBatch: return {kBaseMgrSettingsIOError, "busy with another batch"};
+        case Failure::kNoMemory: return {kBaseMgrSettingsOutOfMemory, "out of memory"};
+        case Failure::kDenied: return {kBaseMgrSettingsNoPermission, "permission denied"};
+        case Failure::kNotRegular:
+            return {kBaseMgrSettingsNotRegularFile, "not a regular file (a folder, FIFO or device)"};
+        case Failure::kTooLarge: return {kBaseMgrSettingsTooLarge, "over the size bound of 1048576 bytes (1 MiB)"};
+        case Failure::kReadError: return {kBaseMgrSettingsIOError, "I/O error while reading it"};
+        case Failure::kForeignLink:
+            return {kBaseMgrSettingsLinkRefused,
+                    "a link owned by another user in a folder that everyone may write, refused"};
+        case Failure::kBadLink:
+            return {kBaseMgrSettingsPathNotOpened, "a loop of links, or a folder on its way that cannot be opened"};
+        case Failure::kLockBusy:
+            return {kBaseMgrSettingsLockBusy, "another writer held its lock file (.lock) for the whole 2 s wait"};
+        case Failure::kNoLockFile:
+            return {kBaseMgrSettingsNoLockFile,
+                    "its lock file (.lock) could not be created: the folder is missing or not writable, or something "
+                    "else is in its place"};
+        case Failure::kSwapped: return {kBaseMgrSettingsSwapped, "replaced by someone else during the save"};
+    }
+    // The replace itself failed; the system does not say whether for want of
+    // permission or of space.
+    return {kBaseMgrSettingsIOError, "could not be written (no permission to write it, or an I/O error)"};
+}
+
+void RecordFileFailure(const char* fileName, CSettingFileImpl::Failure failure) noexcept {
+    const FileFailureReason reason = ReasonFor(failure);
+    FailureText text;
+    text.Add("settings file ");
+    if (*fileName == '\0') text.Add("\"\"");
+    RecordFailure(reason.code, text.AddEscaped(fileName).Add(": ").Add(reason.text));
+}
+
+void RecordValueRefused(const char* setter, int value, const char* why) noexcept {
+    FailureText text;
+    RecordFailure(kBaseMgrSettingRefused, text.Add(setter).Add("(").Add(value).Add("): ").Add(why));
+}
+
+const char kPortZeroRefused[] = "0 is refused, the setting keeps its value";
+const char kNoEncryption[] = "encryption is not supported, EnableEncrypt stays 0";
 
 }  // namespace
 
@@ -91,26 +147,32 @@ CBaseMgrSettingsImpl::~CBaseMgrSettingsImpl() {
 int CBaseMgrSettingsImpl::ResetSettings() {
     // Through the object's own setters, so each setter's rules hold; stops at
     // the first refusal (encryption, which is never enabled).
-    if (SetLanguage(kDefaultLanguage) != 0 || SetSIPLocalPort(kDefaultSipPort) != 0 ||
-        SetRTPLocalPortBase(kDefaultRtpPortBase) != 0 || SetEnableEncrypt(kDefaultEncrypt) != 0 ||
+    if (SetLanguage(kDefaultLanguage) != 0 || StoreSIPLocalPort(kDefaultSipPort) != 0 ||
+        StoreRTPLocalPortBase(kDefaultRtpPortBase) != 0 || StoreEnableEncrypt(kDefaultEncrypt) != 0 ||
         SetEnableIPv6(kDefaultIPv6) != 0) {
         BASEMGR_TRACE(1, "BaseMgrSettingsImpl", "Can not ResetSettings!");
+        FailureText text;
+        RecordFailure(kBaseMgrSettingRefused, text.Add("ResetSettings: the default EnableEncrypt=1 is refused (")
+                                                  .Add(kNoEncryption)
+                                                  .Add("), so EnableIPv6 was not reset; the others were"));
         return -1;
     }
     return 0;
 }
 
-bool CBaseMgrSettingsImpl::ObtainSettingFile() {
+bool CBaseMgrSettingsImpl::ObtainSettingFile(const char* fileName) {
     // Obtained anew for each save and load; null is kept too.
     settingFile_ = CSettingFileImpl::instance();
     if (settingFile_ != nullptr) return true;
     BASEMGR_TRACE(0, "SettingFileService",
                   "Can not get settings inferface: make sure SettingFileService.dll is exist!");
+    RecordFileFailure(fileName, CSettingFileImpl::Failure::kNoMemory);  // the facility is made on first use
     return false;
 }
 
 int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
-    if (fileName == nullptr || !ObtainSettingFile()) return -1;
+    if (fileName == nullptr) return RefuseNullFileName();
+    if (!ObtainSettingFile(fileName)) return -1;
     try {
         settingFile_->SetFileName(fileName);
         // One batch: the five keys reach the file together in one replace, or
@@ -120,6 +182,7 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
             // A file that is there but cannot be read is left alone: writing
             // the defaults over it would lose what it holds.
             TraceFileFailure("Can not save settings to ", fileName, settingFile_->FailureReason());
+            RecordFileFailure(fileName, settingFile_->LastFailure());
             return -1;
         }
         // Every key is visited even after a failure; any failure keeps the
@@ -130,17 +193,25 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
         stored &= settingFile_->SetValue(kSection, "RTPLocalPortBase", GetRTPLocalPortBase());
         stored &= settingFile_->SetValue(kSection, "EnableEncrypt", GetEnableEncrypt());
         stored &= settingFile_->SetValue(kSection, "EnableIPv6", GetEnableIPv6());
-        if (!stored) return -1;
+        if (!stored) {
+            // The keys and values are always writable: only memory can have run out.
+            RecordFileFailure(fileName, CSettingFileImpl::Failure::kNoMemory);
+            return -1;
+        }
         if (batch.Commit()) return 0;
         TraceFileFailure("Can not save settings to ", fileName, settingFile_->FailureReason());
+        RecordFileFailure(fileName, settingFile_->LastFailure());
         return -1;
     } catch (...) {
-        return -1;  // out of memory building a key or value; the batch writes nothing
+        // Out of memory building a key or value; the batch writes nothing.
+        RecordFileFailure(fileName, CSettingFileImpl::Failure::kNoMemory);
+        return -1;
     }
 }
 
 int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
-    if (fileName == nullptr || !ObtainSettingFile()) return -1;
+    if (fileName == nullptr) return RefuseNullFileName();
+    if (!ObtainSettingFile(fileName)) return -1;
     try {
         settingFile_->SetFileName(fileName);
         std::string texts[kLoadedKeyCount];
@@ -153,6 +224,7 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
                 // There but unreadable (or no memory): no setting changes, so
                 // that a later save cannot write defaults over the stored values.
                 TraceFileFailure("Can not load settings from ", fileName, settingFile_->FailureReason());
+                RecordFileFailure(fileName, settingFile_->LastFailure());
                 return -1;
             }
             const char* keys[kLoadedKeyCount] = {};
@@ -167,8 +239,15 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
         }
         return 0;
     } catch (...) {
-        return -1;  // out of memory building a key or value
+        RecordFileFailure(fileName, CSettingFileImpl::Failure::kNoMemory);  // building a key or value
+        return -1;
     }
+}
+
+int CBaseMgrSettingsImpl::RefuseNullFileName() {
+    FailureText text;
+    RecordFailure(kBaseMgrSettingsNoFileName, text.Add("settings file: no file name (null)"));
+    return -1;
 }
 
 int CBaseMgrSettingsImpl::SetLanguage(int language) {
@@ -185,6 +264,12 @@ int CBaseMgrSettingsImpl::SetLanguage(int language) {
 int CBaseMgrSettingsImpl::GetLanguage() { return language_; }
 
 int CBaseMgrSettingsImpl::SetSIPLocalPort(int port) {
+    if (StoreSIPLocalPort(port) == 0) return 0;
+    RecordValueRefused("SetSIPLocalPort", port, kPortZeroRefused);
+    return -1;
+}
+
+int CBaseMgrSettingsImpl::StoreSIPLocalPort(int port) {
     if (port == 0) return -1;
     CSettings::Instance()->SetSystemSIPPort(port);
     return 0;
@@ -193,6 +278,12 @@ int CBaseMgrSettingsImpl::SetSIPLocalPort(int port) {
 int CBaseMgrSettingsImpl::GetSIPLocalPort() { return CSettings::Instance()->GetSystemSIPPort(0); }
 
 int CBaseMgrSettingsImpl::SetRTPLocalPortBase(int port) {
+    if (StoreRTPLocalPortBase(port) == 0) return 0;
+    RecordValueRefused("SetRTPLocalPortBase", port, kPortZeroRefused);
+    return -1;
+}
+
+int CBaseMgrSettingsImpl::StoreRTPLocalPortBase(int port) {
     if (port == 0) return -1;
     CSettings::Instance()->SetSystemRTPStartPort(port);
     return 0;
@@ -200,7 +291,12 @@ int CBaseMgrSettingsImpl::SetRTPLocalPortBase(int port) {
 
 int CBaseMgrSettingsImpl::GetRTPLocalPortBase() { return CSettings::Instance()->GetSystemRTPStartPort(0); }
 
-int CBaseMgrSettingsImpl::SetEnableEncrypt(int /*enable*/) { return -1; }
+int CBaseMgrSettingsImpl::SetEnableEncrypt(int enable) {
+    RecordValueRefused("SetEnableEncrypt", enable, kNoEncryption);
+    return StoreEnableEncrypt(enable);
+}
+
+int CBaseMgrSettingsImpl::StoreEnableEncrypt(int /*enable*/) { return -1; }
 
 int CBaseMgrSettingsImpl::GetEnableEncrypt() { return 0; }
 

@@ -29,6 +29,12 @@ public:
     int SetEnableIPv6(int enable) override;
     int GetEnableIPv6() override;
 
+    // The setters' work without recording a refusal for GetLastFailure:
+    // for values that a load or a reset applies, which are no host call.
+    int StoreSIPLocalPort(int port);
+    int StoreRTPLocalPortBase(int port);
+    int StoreEnableEncrypt(int enable);
+
 protected:
     ~CBaseMgrSettingsImpl() override;
 
@@ -36,8 +42,10 @@ private:
     CBaseMgrSettingsImpl() = default;
 
     // Stores the settings-file facility in settingFile_; false, with its trace
-    // line, when the facility is missing.
-    bool ObtainSettingFile();
+    // line and the reason recorded for fileName, when the facility is missing.
+    bool ObtainSettingFile(const char* fileName);
+    // -1 for a null file name, its reason recorded.
+    int RefuseNullFileName();
 
     // The facility of the last save or load (null included); never deleted here.
     CSettingFileImpl* settingFile_ = nullptr;

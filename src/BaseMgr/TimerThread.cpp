@@ -3,6 +3,8 @@
 #include <new>
 #include <utility>
 
+#include "IBaseMgrService.h"
+#include "LastFailure.h"
 #include "os/ModuleLifetime.h"
 #include "os/ModulePin.h"
 #include "os/Thread.h"
@@ -44,6 +46,14 @@ CTimerThread::Ending EndingAtUnload() {
         case os::UnloadKind::UnloadUnderLoaderLock: break;
     }
     return CTimerThread::Ending::UnloadUnderLoaderLock;
+}
+
+// "StopTimer(7): why", for GetLastFailure; built only when a call failed.
+void RecordRefusal(const char* operation, const int* id, const char* why) noexcept {
+    FailureText text;
+    text.Add(operation);
+    if (id != nullptr) text.Add("(").Add(*id).Add(")");
+    RecordFailure(kBaseMgrTimerCallRefused, text.Add(": ").Add(why));
 }
 
 }  // namespace
@@ -180,9 +190,45 @@ int CTimerThread::ThreadBody() {
     return RunPasses(*state);
 }
 
-int CTimerThread::SetCallback(ITimerCallback* callback) { return state_->table.SetCallback(callback); }
-int CTimerThread::ClearCallback() { return state_->table.ClearCallback(); }
-int CTimerThread::AddTimer(int count, int interval) { return state_->table.AddTimer(count, interval); }
-int CTimerThread::RemoveTimer(int id) { return state_->table.RemoveTimer(id); }
-int CTimerThread::StartTimer(int id) { return state_->table.StartTimer(id); }
-int CTimerThread::StopTimer(int id) { return state_->table.StopTimer(id); }
+int CTimerThread::SetCallback(ITimerCallback* callback) {
+    const int result = state_->table.SetCallback(callback);
+    if (result == -1) RecordRefusal("SetCallback", nullptr, "a null callback is refused");
+    return result;
+}
+
+int CTimerThread::ClearCallback() {
+    const int result = state_->table.ClearCallback();
+    if (result == -1) RecordRefusal("ClearCallback", nullptr, "no callback was set");
+    return result;
+}
+
+int CTimerThread::AddTimer(int count, int interval) {
+    const int id = state_->table.AddTimer(count, interval);
+    if (id != -1) return id;
+    FailureText text;
+    text.Add("AddTimer(").Add(count).Add(", ").Add(interval).Add("): ");
+    if (interval <= 0) {
+        RecordFailure(kBaseMgrTimerCallRefused, text.Add("the interval must be above 0 ms"));
+    } else {
+        RecordFailure(kBaseMgrTimerOutOfMemory, text.Add("out of memory for the timer (or every id is used)"));
+    }
+    return -1;
+}
+
+int CTimerThread::RemoveTimer(int id) {
+    const int result = state_->table.RemoveTimer(id);
+    if (result == -1) RecordRefusal("RemoveTimer", &id, "no timer has that id");
+    return result;
+}
+
+int CTimerThread::StartTimer(int id) {
+    const int result = state_->table.StartTimer(id);
+    if (result == -1) RecordRefusal("StartTimer", &id, "no timer has that id");
+    return result;
+}
+
+int CTimerThread::StopTimer(int id) {
+    const int result = state_->table.StopTimer(id);
+    if (result == -1) RecordRefusal("StopTimer", &id, "no running timer has that id");
+    return result;
+}

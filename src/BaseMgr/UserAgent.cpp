@@ -2,8 +2,11 @@
 // order and given back in the reverse one.
 #include "BaseMgrServiceImpl.h"
 
+#include <string>
+
 #include "IBaseMgrSettings.h"
 #include "IMsgPumpService.h"
+#include "LastFailure.h"
 #include "Trace.h"
 #include "UserAgentMessages.h"
 #include "UserAgentSteps.h"
@@ -30,11 +33,81 @@ constexpr char kLoaderLibrary[] = "ZorlixServiceEntry.dll";
 constexpr char kLoaderEntry[] = "GetZorlixService";
 constexpr char kMsgPumpService[] = "ServiceMsgPump";
 
+constexpr int kLowestPort = 1;
+constexpr int kHighestPort = 65535;
+
+int Clamped(long long port) {
+    return static_cast<int>(port < kLowestPort ? kLowestPort : port > kHighestPort ? kHighestPort : port);
+}
+
+// The lowest and highest port a search from base tries, as the port finders
+// keep it within 1..65535; width is how many ports a candidate holds. False
+// when the search has no port in that range at all.
+bool SearchedRange(int base, int count, int step, int width, int& lowest, int& highest) {
+    const long long last = static_cast<long long>(base) + static_cast<long long>(count - 1) * step + width - 1;
+    if (last < kLowestPort || base > kHighestPort) return false;
+    lowest = Clamped(base);
+    highest = Clamped(last);
+    return true;
+}
+
+void RecordSipPortSearch(int base) {
+    FailureText text;
+    int lowest = 0;
+    int highest = 0;
+    if (SearchedRange(base, kSipPortSearchCount, 1, 1, lowest, highest)) {
+        text.Add("no free SIP port from ").Add(lowest).Add(" to ").Add(highest).Add(" (UDP and TCP)");
+    } else {
+        text.Add("no SIP port to try: SIPLocalPort ").Add(base).Add(" leaves no port of 1 to 65535 in the search");
+    }
+    RecordFailure(kBaseMgrNoSipPort, text);
+}
+
+void RecordMediaPortSearch(int base) {
+    FailureText text;
+    int lowest = 0;
+    int highest = 0;
+    SearchedRange(base, kMediaPortSearchCount, 2, 2, lowest, highest);  // fixed bases, always in range
+    text.Add("no free media port pair from ")
+        .Add(lowest)
+        .Add(" to ")
+        .Add(highest)
+        .Add(" (p and p+1 free for UDP, for p = ")
+        .Add(base)
+        .Add(", ")
+        .Add(base + 2)
+        .Add(", ... ")
+        .Add(base + 2 * (kMediaPortSearchCount - 1))
+        .Add(")");
+    RecordFailure(kBaseMgrNoMediaPorts, text);
+}
+
+// Names the file the loader was looked for as, in this library's folder.
+void RecordLoaderMissing(bool loaded) {
+    FailureText text;
+    text.Add("component loader ");
+    try {
+        const std::string folder = os::ModuleFolderOf(kLoaderLibrary);
+        text.AddEscaped((folder + os::PlatformLibraryName(kLoaderLibrary)).c_str());
+    } catch (...) {
+        text.Add(kLoaderLibrary);  // no memory for the path
+    }
+    text.Add(loaded ? " has no entry " : " could not be loaded");
+    if (loaded) text.Add(kLoaderEntry);
+    RecordFailure(kBaseMgrNoLoader, text);
+}
+
 }  // namespace
 
 int CBaseMgrServiceImpl::StartUA() {
     if (started_ == 1) return kAlreadyInState;
-    if (steps_->socketStartup(kWinsockVersion) != 0) return kFailed;
+    const int startupError = steps_->socketStartup(kWinsockVersion);
+    if (startupError != 0) {
+        FailureText text;
+        RecordFailure(kBaseMgrSocketStartupFailed,
+                      text.Add("socket start-up (Winsock 1.1) failed with error ").Add(startupError));
+        return kFailed;
+    }
 
     // A start that fails gives back, newest first, exactly what it took, so
     // that nothing stays bound or running and a later start can succeed.
@@ -52,9 +125,20 @@ int CBaseMgrServiceImpl::StartUA() {
     int sipPort = 0;
     if (steps_->findUsablePort(sipBasePort, kSipPortSearchCount, sipPort) != 0) {
         BASEMGR_TRACE(1, "UA", kSipPortSearchFailedMessage);
+        RecordSipPortSearch(sipBasePort);
         return fail();
     }
-    if (steps_->sipxInit(0, 0, sipPort, 0) != 0) return fail();
+    const int stackResult = steps_->sipxInit(0, 0, sipPort, 0);
+    if (stackResult != 0) {
+        FailureText text;
+        text.Add("the SIP stack did not start on port ")
+            .Add(sipPort)
+            .Add(" (sipx_init gave ")
+            .Add(stackResult)
+            .Add(")");
+        RecordFailure(kBaseMgrSipStackFailed, text);
+        return fail();
+    }
     stackInitialised = true;
     steps_->sipxSetMode(kStackMode);
     steps_->sipxSetUserAgent(kUserAgent);
@@ -62,11 +146,13 @@ int CBaseMgrServiceImpl::StartUA() {
     int firstMediaPort = 0;
     if (steps_->findUsablePortPair(kFirstMediaBasePort, kMediaPortSearchCount, firstMediaPort) == kPairNotFound) {
         BASEMGR_TRACE(1, "UA", kFirstMediaPortSearchFailedMessage);
+        RecordMediaPortSearch(kFirstMediaBasePort);
         return fail();
     }
     int secondMediaPort = 0;
     if (steps_->findUsablePortPair(kSecondMediaBasePort, kMediaPortSearchCount, secondMediaPort) == kPairNotFound) {
         BASEMGR_TRACE(1, "UA", kSecondMediaPortSearchFailedMessage);
+        RecordMediaPortSearch(kSecondMediaBasePort);
         return fail();
     }
     steps_->sipxSetMediaPort(secondMediaPort, firstMediaPort);
@@ -77,12 +163,16 @@ int CBaseMgrServiceImpl::StartUA() {
         loaderEntry_ = reinterpret_cast<GetZorlixServiceFn>(steps_->findExport(loaderLibrary_, kLoaderEntry));
     if (loaderLibrary_ == nullptr || loaderEntry_ == nullptr) {
         BASEMGR_TRACE(0, "Entry", "Can not get GetZorlixService: make sure ZorlixServiceEntry.dll is exist!");
+        RecordLoaderMissing(loaderLibrary_ != nullptr);
         return fail();
     }
 
     msgPump_ = static_cast<IMsgPumpService*>(loaderEntry_(kMsgPumpService, 0));
     if (msgPump_ == nullptr) {
         BASEMGR_TRACE(0, "MsgPumpService", "Can not get IMsgPumpService: make sure MsgPumpService.dll is exist!");
+        FailureText text;
+        RecordFailure(kBaseMgrNoMessagePump,
+                      text.Add("the component loader gave no ").Add(kMsgPumpService).Add(" service (MsgPumpService)"));
         return fail();
     }
     msgPump_->StartPump();

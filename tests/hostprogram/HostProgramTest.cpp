@@ -167,11 +167,25 @@ TEST_P(UaStartFailureTest, IsToldInTheChosenLanguageAndTheRunGoesOn) {
                                     SettingsFile(), "--set", std::string("Language=") + GetParam().language});
 
     EXPECT_TRUE(Contains(result.out, "user agent: not started (StartUA -1): \"" + std::string(GetParam().text) +
-                                         "\"; going on without it"))
+                                         "\"; going on without it; component loader "))
         << result.out;
+    EXPECT_TRUE(Contains(result.out, " could not be loaded (reason 105)")) << result.out;
     EXPECT_TRUE(InOrder(result.out, {"user agent: not started", "timer: ", "run: ended", "user agent: was not started",
                                      "service: released"}));
     ExpectRunEndedAndSaved(result, SettingsFile());
+}
+
+TEST_P(UaStartFailureTest, JsonCarriesTheComponentsReason) {
+    const ChildResult result = Run({"--json", "--library", ComponentWithoutLoader(), "--seconds", "0", "--settings",
+                                    SettingsFile(), "--set", std::string("Language=") + GetParam().language});
+    bool seen = false;
+    for (const std::string& line : Lines(result.out)) {
+        if (JsonField(line, "event") != "ua_start") continue;
+        seen = true;
+        EXPECT_EQ(JsonField(line, "reason_code"), "105") << line;
+        EXPECT_NE(JsonField(line, "reason").find("component loader "), std::string::npos) << line;
+    }
+    EXPECT_TRUE(seen) << result.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, UaStartFailureTest,

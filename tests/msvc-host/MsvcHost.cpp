@@ -227,6 +227,7 @@ int Run(const char* libraryPath, const char* settingsFile) {
 
     IBaseMgrSettings* settings = service->GetSettings();
     ExpectPointer("GetSettings", settings);
+    Expect("GetLastFailure of a new object", service->GetLastFailure(nullptr, 0), kBaseMgrNoFailure);
     CheckSettings(settings, settingsFile);
 
     Expect("StopUA before start", service->StopUA(), 1);
@@ -276,6 +277,14 @@ int Run(const char* libraryPath, const char* settingsFile) {
     Expect("trace line level", log.level, 1);
     Expect("trace line module", log.moduleMatches, 1);
     Expect("trace line message", log.messageMatches, 1);
+    // Why the reset failed, cut to a buffer just long enough for its first words.
+    char reason[16];
+    const char kReasonStart[] = "ResetSettings: ";
+    Expect("GetLastFailure after ResetSettings", service->GetLastFailure(reason, sizeof reason),
+           kBaseMgrSettingRefused);
+    bool same = true;
+    for (unsigned k = 0; k < sizeof reason; ++k) same = same && reason[k] == kReasonStart[k];
+    Expect("GetLastFailure text, cut to the buffer", same, true);
     Expect("GetLanguage, reset (Chinese)", settings->GetLanguage(), 0);
     Expect("GetSIPLocalPort, reset", settings->GetSIPLocalPort(), 5060);
     Expect("GetRTPLocalPortBase, reset", settings->GetRTPLocalPortBase(), 10500);

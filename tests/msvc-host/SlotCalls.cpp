@@ -17,6 +17,7 @@ int Slot_IBaseMgrService_ReleaseTimerService(IBaseMgrService* p) { return p->Rel
 int Slot_IBaseMgrService_StartUA(IBaseMgrService* p) { return p->StartUA(); }
 int Slot_IBaseMgrService_StopUA(IBaseMgrService* p) { return p->StopUA(); }
 int Slot_IBaseMgrService_GetUAPort(IBaseMgrService* p) { return p->GetUAPort(); }
+int Slot_IBaseMgrService_GetLastFailure(IBaseMgrService* p, char* text) { return p->GetLastFailure(text, 5); }
 
 int Slot_IBaseMgrSettings_ResetSettings(IBaseMgrSettings* p) { return p->ResetSettings(); }
 int Slot_IBaseMgrSettings_SaveSettings(IBaseMgrSettings* p) { return p->SaveSettings("f"); }

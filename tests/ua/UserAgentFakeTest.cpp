@@ -15,6 +15,7 @@
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 #include "TraceRecorder.h"
+#include "os/Module.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
 
@@ -33,6 +34,13 @@ const std::string kSecondMediaMessage =
     "10510\xbb\xf9\xb6\xcb\xbf\xda\xbb\xf1\xc8\xa1\xbf\xc9\xd3\xc3\xb6\xcb\xbf\xda\xb3\xf6\xb4\xed ******";
 const std::string kEntryMessage = "Can not get GetZorlixService: make sure ZorlixServiceEntry.dll is exist!";
 const std::string kMsgPumpMessage = "Can not get IMsgPumpService: make sure MsgPumpService.dll is exist!";
+
+// Where the component looks for the loader: its own folder (here the test
+// program's, which the component is linked into).
+std::string LoaderFile() {
+    return os::ModuleFolderOf(reinterpret_cast<const void*>(&GetBaseMgrService)) +
+           os::PlatformLibraryName("ZorlixServiceEntry.dll");
+}
 
 const Calls kStopCalls = {"StopPump", "Release", "FreeLibraryHandle", "sipx_quit", "SocketCleanup"};
 
@@ -114,8 +122,9 @@ TEST_F(UserAgent, DestroyingAStartedServiceStopsIt) {
     EXPECT_EQ(fake::journal(), kStopCalls);
 }
 
-// One failing step: what to script, the trace line (empty module: none), and
-// the calls from the failing one to the end, the give-backs included.
+// One failing step: what to script, the trace line (empty module: none), the
+// calls from the failing one to the end, the give-backs included, and the
+// reason GetLastFailure gives.
 struct FailedStep {
     const char* name;
     void (*arrange)(fake::Script&);
@@ -123,6 +132,8 @@ struct FailedStep {
     std::string module;
     std::string message;
     Calls tail;
+    int32_t code;
+    std::string reason;
 };
 
 void PrintTo(const FailedStep& step, std::ostream* out) { *out << step.name; }
@@ -148,6 +159,10 @@ TEST_P(UserAgentFailedStart, ReportsTheStepAndGivesBackWhatWasTaken) {
     ASSERT_LE(done.size(), start.size());
     EXPECT_EQ(done, Calls(start.begin(), start.begin() + static_cast<long>(done.size())));
 
+    char reason[512];
+    EXPECT_EQ(service_->GetLastFailure(reason, sizeof reason), step.code);
+    EXPECT_EQ(reason, step.reason);
+
     const std::vector<TraceRecord> lines = traces.Lines();
     if (step.module.empty()) {
         EXPECT_TRUE(lines.empty());
@@ -168,52 +183,102 @@ TEST_P(UserAgentFailedStart, ReportsTheStepAndGivesBackWhatWasTaken) {
     EXPECT_EQ(service_->StartUA(), 0);
     EXPECT_EQ(fake::journal(), StartCalls());
     EXPECT_EQ(service_->StopUA(), 0);
+    EXPECT_EQ(service_->GetLastFailure(reason, sizeof reason), step.code) << "a success does not clear it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachStep, UserAgentFailedStart,
     ::testing::Values(
-        FailedStep{
-            "SocketStartup", [](fake::Script& s) { s.socketStartup = 10091; }, 0, "", "", {"SocketStartup(257)"}},
+        FailedStep{"SocketStartup",
+                   [](fake::Script& s) { s.socketStartup = 10091; },
+                   0,
+                   "",
+                   "",
+                   {"SocketStartup(257)"},
+                   kBaseMgrSocketStartupFailed,
+                   "socket start-up (Winsock 1.1) failed with error 10091"},
         FailedStep{"SipPortSearch",
                    [](fake::Script& s) { s.findPort = 1; },
                    1,
                    "UA",
                    kSipPortMessage,
-                   {"findUsablePort(6000,500)", "SocketCleanup"}},
-        FailedStep{
-            "SipxInit", [](fake::Script& s) { s.sipxInit = 3; }, 0, "", "", {"sipx_init(0,0,5070,0)", "SocketCleanup"}},
+                   {"findUsablePort(6000,500)", "SocketCleanup"},
+                   kBaseMgrNoSipPort,
+                   "no free SIP port from 6000 to 6499 (UDP and TCP)"},
+        FailedStep{"SipxInit",
+                   [](fake::Script& s) { s.sipxInit = 3; },
+                   0,
+                   "",
+                   "",
+                   {"sipx_init(0,0,5070,0)", "SocketCleanup"},
+                   kBaseMgrSipStackFailed,
+                   "the SIP stack did not start on port 5070 (sipx_init gave 3)"},
         FailedStep{"FirstMediaPortSearch",
                    [](fake::Script& s) { s.firstPair = -1; },
                    1,
                    "UA",
                    kFirstMediaMessage,
-                   {"findUsablePortPair(10500,10)", "sipx_quit", "SocketCleanup"}},
+                   {"findUsablePortPair(10500,10)", "sipx_quit", "SocketCleanup"},
+                   kBaseMgrNoMediaPorts,
+                   "no free media port pair from 10500 to 10519 (p and p+1 free for UDP, for p = 10500, 10502, ... "
+                   "10518)"},
         FailedStep{"SecondMediaPortSearch",
                    [](fake::Script& s) { s.secondPair = -1; },
                    1,
                    "UA",
                    kSecondMediaMessage,
-                   {"findUsablePortPair(10511,10)", "sipx_quit", "SocketCleanup"}},
+                   {"findUsablePortPair(10511,10)", "sipx_quit", "SocketCleanup"},
+                   kBaseMgrNoMediaPorts,
+                   "no free media port pair from 10511 to 10530 (p and p+1 free for UDP, for p = 10511, 10513, ... "
+                   "10529)"},
         FailedStep{"LoaderMissing",
                    [](fake::Script& s) { s.loaderLoads = false; },
                    0,
                    "Entry",
                    kEntryMessage,
-                   {"LoadSiblingLibrary(ZorlixServiceEntry.dll)", "sipx_quit", "SocketCleanup"}},
+                   {"LoadSiblingLibrary(ZorlixServiceEntry.dll)", "sipx_quit", "SocketCleanup"},
+                   kBaseMgrNoLoader,
+                   "component loader " + LoaderFile() + " could not be loaded"},
         FailedStep{"LoaderWithoutEntry",
                    [](fake::Script& s) { s.loaderHasEntry = false; },
                    0,
                    "Entry",
                    kEntryMessage,
-                   {"FindExport(GetZorlixService)", "FreeLibraryHandle", "sipx_quit", "SocketCleanup"}},
+                   {"FindExport(GetZorlixService)", "FreeLibraryHandle", "sipx_quit", "SocketCleanup"},
+                   kBaseMgrNoLoader,
+                   "component loader " + LoaderFile() + " has no entry GetZorlixService"},
         FailedStep{"NoMsgPump",
                    [](fake::Script& s) { s.entryGivesPump = false; },
                    0,
                    "MsgPumpService",
                    kMsgPumpMessage,
-                   {"GetZorlixService(ServiceMsgPump,0)", "FreeLibraryHandle", "sipx_quit", "SocketCleanup"}}),
+                   {"GetZorlixService(ServiceMsgPump,0)", "FreeLibraryHandle", "sipx_quit", "SocketCleanup"},
+                   kBaseMgrNoMessagePump,
+                   "the component loader gave no ServiceMsgPump service (MsgPumpService)"}),
     [](const ::testing::TestParamInfo<FailedStep>& param) { return std::string(param.param.name); });
+
+// The reason names the ports the search really tried: never above 65535.
+TEST_F(UserAgent, AFailedSipPortSearchNamesTheRangeTried) {
+    const struct {
+        int base;
+        const char* reason;
+    } cases[] = {
+        {5060, "no free SIP port from 5060 to 5559 (UDP and TCP)"},
+        {65400, "no free SIP port from 65400 to 65535 (UDP and TCP)"},
+        {-100, "no free SIP port from 1 to 399 (UDP and TCP)"},
+        {70000, "no SIP port to try: SIPLocalPort 70000 leaves no port of 1 to 65535 in the search"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        fake::Reset();
+        fake::script().findPort = -1;
+        service_->GetSettings()->SetSIPLocalPort(c.base);
+        EXPECT_EQ(service_->StartUA(), -1);
+        char reason[256];
+        EXPECT_EQ(service_->GetLastFailure(reason, sizeof reason), kBaseMgrNoSipPort);
+        EXPECT_STREQ(reason, c.reason);
+    }
+}
 
 // Without a settings object (no memory for it) the service is handed out
 // uninitialised and never destroyed by Release; it stays for the life of the

@@ -37,9 +37,9 @@ void Reporter::TimerReport(long long elapsedMs, int total, int id) {
     Write(out_, line);
 }
 
-void Reporter::Error(const std::string& message) {
+void Reporter::Error(const std::string& message, const JsonObject& fields) {
     Write(err_, "basemgr-host: " + message);
-    if (json_) Write(out_, JsonObject().Add("event", "error").Add("message", message).Text());
+    if (json_) Write(out_, JsonObject().Add("event", "error").Add("message", message).Append(fields).Text());
 }
 
 void Reporter::Warning(const std::string& message) {

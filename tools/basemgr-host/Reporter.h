@@ -20,8 +20,9 @@ public:
     void Result(const char* label, const std::string& text, const char* event, const JsonObject& fields);
     // A timer report; always shown.
     void TimerReport(long long elapsedMs, int total, int id);
-    // A failure: always shown, on stderr, and as an "error" event with --json.
-    void Error(const std::string& message);
+    // A failure: always shown, on stderr, and as an "error" event with --json
+    // (with fields after the message).
+    void Error(const std::string& message, const JsonObject& fields = JsonObject());
     // Something the user should know that does not fail the run.
     void Warning(const std::string& message);
 

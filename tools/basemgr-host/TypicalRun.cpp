@@ -26,6 +26,24 @@ std::string Seconds(long long ms) {
     return text;
 }
 
+// The component's reason for the failure just seen, for people and in JSON.
+struct Failure {
+    int code = 0;
+    std::string text;
+
+    // "settings file /x: permission denied (reason 201)"
+    std::string Described() const { return text + " (reason " + std::to_string(code) + ")"; }
+    JsonObject& AddTo(JsonObject& fields) const { return fields.Add("reason", text).Add("reason_code", code); }
+};
+
+Failure LastFailure(IBaseMgrService& service) {
+    char text[1024];
+    Failure failure;
+    failure.code = service.GetLastFailure(text, sizeof text);
+    failure.text = text;
+    return failure;
+}
+
 void ReportSettings(IBaseMgrSettings& settings, Reporter& reporter, bool asResult) {
     const SettingsSnapshot now = ReadSettings(settings);
     const std::string text =
@@ -46,13 +64,16 @@ void ReportSettings(IBaseMgrSettings& settings, Reporter& reporter, bool asResul
 
 // Load, reset, --set, then show the settings. False when the run must not go
 // on (the error has been reported).
-bool PrepareSettings(IBaseMgrSettings& settings, const Options& options, const std::string& file, bool exists,
-                     Reporter& reporter) {
+bool PrepareSettings(IBaseMgrService& service, IBaseMgrSettings& settings, const Options& options,
+                     const std::string& file, bool exists, Reporter& reporter) {
     if (exists) {
         const int result = settings.LoadSettings(file.c_str());
         if (result != 0) {
+            const Failure failure = LastFailure(service);
+            JsonObject fields;
             reporter.Error("cannot load the settings from " + file + " (LoadSettings " + std::to_string(result) +
-                           "): the component could not read them; its trace lines on stderr may tell why");
+                               "): " + failure.Described(),
+                           failure.AddTo(fields));
             return false;
         }
         reporter.Step("settings", "loaded from " + file, "settings_load",
@@ -64,12 +85,19 @@ bool PrepareSettings(IBaseMgrSettings& settings, const Options& options, const s
 
     if (options.reset) {
         const int result = settings.ResetSettings();
-        reporter.Step("reset",
-                      result == 0 ? std::string("every default applied")
-                                  : "partly applied (ResetSettings " + std::to_string(result) +
-                                        "): the component stops at the first default it refuses; "
-                                        "the settings below show what took",
-                      "reset", JsonObject().Add("result", result));
+        JsonObject fields;
+        fields.Add("result", result);
+        if (result == 0) {
+            reporter.Step("reset", "every default applied", "reset", fields);
+        } else {
+            const Failure failure = LastFailure(service);
+            reporter.Step("reset",
+                          "partly applied (ResetSettings " + std::to_string(result) +
+                              "): the component stops at the first default it refuses; "
+                              "the settings below show what took; " +
+                              failure.Described(),
+                          "reset", failure.AddTo(fields));
+        }
     }
 
     std::string refused;
@@ -109,10 +137,12 @@ void StartUserAgent(IBaseMgrService& service, IBaseMgrSettings& settings, Report
     } else {
         // Shown in the language the settings chose, as the client would.
         const std::string text = UaStartFailureText(settings.GetLanguage());
+        const Failure failure = LastFailure(service);
         fields.Add("message", text);
         reporter.Step("user agent",
-                      "not started (StartUA " + std::to_string(result) + "): \"" + text + "\"; going on without it",
-                      "ua_start", fields);
+                      "not started (StartUA " + std::to_string(result) + "): \"" + text + "\"; going on without it; " +
+                          failure.Described(),
+                      "ua_start", failure.AddTo(fields));
     }
 }
 
@@ -148,8 +178,13 @@ void RunTimer(IBaseMgrService& service, const Options& options, Reporter& report
     TimerReports reports;
     ITimerService* timers = service.GetTimerService();
     if (timers == nullptr) {
-        reporter.Step("timer", "no timer service (GetTimerService returned null); running without reports",
-                      "timer_start", JsonObject().Add("available", false));
+        const Failure failure = LastFailure(service);
+        JsonObject fields;
+        fields.Add("available", false);
+        reporter.Step(
+            "timer",
+            "no timer service (GetTimerService returned null); running without reports; " + failure.Described(),
+            "timer_start", failure.AddTo(fields));
         WaitForEnd(options, reports, reporter);
         return;
     }
@@ -168,11 +203,12 @@ void RunTimer(IBaseMgrService& service, const Options& options, Reporter& report
                       "timer " + std::to_string(id) + " started, every " + std::to_string(options.intervalMs) + " ms",
                       "timer_start", fields);
     } else {
+        const Failure failure = LastFailure(service);
         reporter.Step("timer",
                       "not running (SetCallback " + std::to_string(callbackResult) + ", AddTimer " +
                           std::to_string(id) + ", StartTimer " + std::to_string(startResult) +
-                          "); running without reports",
-                      "timer_start", fields);
+                          "); running without reports; " + failure.Described(),
+                      "timer_start", failure.AddTo(fields));
     }
 
     WaitForEnd(options, reports, reporter);
@@ -197,7 +233,7 @@ void StopUserAgent(IBaseMgrService& service, Reporter& reporter) {
                   JsonObject().Add("result", result));
 }
 
-int SaveSettings(IBaseMgrSettings& settings, const std::string& file, Reporter& reporter) {
+int SaveSettings(IBaseMgrService& service, IBaseMgrSettings& settings, const std::string& file, Reporter& reporter) {
     const std::string folderError = CreateSettingsFolder(file);
     if (!folderError.empty()) {
         reporter.Error("settings not saved: " + folderError);
@@ -205,11 +241,13 @@ int SaveSettings(IBaseMgrSettings& settings, const std::string& file, Reporter& 
     }
     const int result = settings.SaveSettings(file.c_str());
     if (result != 0) {
+        const Failure failure = LastFailure(service);
         // The folder or the file may have changed since the checks at the start.
         const std::string reason = CheckSettingsFileWritable(file);
-        reporter.Error(
-            "settings not saved to " + file + " (SaveSettings " + std::to_string(result) + "): " +
-            (reason.empty() ? "the component could not write them; its trace lines on stderr may tell why" : reason));
+        JsonObject fields;
+        reporter.Error("settings not saved to " + file + " (SaveSettings " + std::to_string(result) +
+                           "): " + (reason.empty() ? failure.Described() : reason + "; " + failure.Described()),
+                       failure.AddTo(fields));
         return kExitRunFailed;
     }
     reporter.Step("settings", "saved to " + file, "settings_save",
@@ -224,13 +262,14 @@ int RunWithService(IBaseMgrService& service, const Options& options, const std::
         reporter.Error("the service has no settings object (the component ran out of memory)");
         return kExitRunFailed;
     }
-    if (!PrepareSettings(*settings, options, settingsFile, settingsFileExists, reporter)) return kExitRunFailed;
+    if (!PrepareSettings(service, *settings, options, settingsFile, settingsFileExists, reporter))
+        return kExitRunFailed;
     if (options.show) return kExitDone;
 
     StartUserAgent(service, *settings, reporter);
     RunTimer(service, options, reporter);
     StopUserAgent(service, reporter);
-    return SaveSettings(*settings, settingsFile, reporter);
+    return SaveSettings(service, *settings, settingsFile, reporter);
 }
 
 }  // namespace

@@ -104,6 +104,24 @@ public:
     // line (never null). Meaningful right after a failed BeginBatch or EndBatch.
     const char* FailureReason() const;
 
+    // The same reason, for a caller that tells them apart.
+    enum class Failure {
+        kNotWritten,  // the replace failed, or nothing more is known
+        kNoName,
+        kInBatch,
+        kNoMemory,
+        kDenied,
+        kNotRegular,
+        kTooLarge,
+        kReadError,
+        kForeignLink,
+        kBadLink,
+        kLockBusy,
+        kNoLockFile,
+        kSwapped,
+    };
+    Failure LastFailure() const { return failure_; }
+
 private:
     struct Batch;
 
@@ -127,7 +145,7 @@ private:
     os::CriticalSection lock_;
     std::string fileName_;
     Batch* batch_ = nullptr;
-    const char* failure_ = nullptr;  // a constant text; see FailureReason
+    Failure failure_ = Failure::kNotWritten;
 };
 
 // A batch for the life of a scope: Commit() ends it and writes; leaving the

@@ -1,0 +1,42 @@
+// The reason for the last failed operation of the service object and of its
+// settings and timer service (IBaseMgrService::GetLastFailure): a code and an
+// English ASCII text in fixed storage, so that recording one needs no memory
+// and never throws, not even when memory has run out.
+#ifndef BASEMGR_LASTFAILURE_H
+#define BASEMGR_LASTFAILURE_H
+
+#include <cstddef>
+#include <cstdint>
+
+// A text built in place, cut short when it does not fit.
+class FailureText {
+public:
+    static constexpr std::size_t kCapacity = 1024;
+
+    FailureText() noexcept { text_[0] = '\0'; }
+
+    // Plain ASCII of our own.
+    FailureText& Add(const char* ascii) noexcept;
+    FailureText& Add(long long number) noexcept;
+    // Bytes from outside (a file name): each one outside printable ASCII as
+    // \xHH. When the result would be longer than mostChars, its beginning is
+    // left out and "..." stands in its place: the end names the file.
+    FailureText& AddEscaped(const char* bytes, std::size_t mostChars = 480) noexcept;
+
+    const char* Text() const noexcept { return text_; }
+
+private:
+    void Put(char c) noexcept;
+
+    char text_[kCapacity];  // written as the text grows, always ended by a NUL
+    std::size_t length_ = 0;
+};
+
+// Replaces the record; any thread.
+void RecordFailure(std::int32_t code, const FailureText& text) noexcept;
+// Empties it: a new service object has seen no failure.
+void ClearFailure() noexcept;
+// The code, with the text copied as GetLastFailure does.
+std::int32_t LastFailure(char* text, std::int32_t size) noexcept;
+
+#endif
