@@ -40,7 +40,8 @@ CiMORVTrace* CiMORVTrace::instance(const std::string& /*name*/) {
     return theTrace;
 }
 
-CiMORVTrace::CiMORVTrace() : level_(kTraceInfo), sink_(nullptr), sinkContext_(nullptr), console_(true) {}
+CiMORVTrace::CiMORVTrace()
+    : level_(kTraceInfo), levelChosen_(false), sink_(nullptr), sinkContext_(nullptr), console_(true) {}
 
 void CiMORVTrace::Traceout(int level, const std::string& module, const std::string& file, int line,
                            const std::string& message) {
@@ -60,7 +61,15 @@ void CiMORVTrace::Traceout(int level, const std::string& module, const std::stri
 
 void CiMORVTrace::SetTraceLevel(int level) {
     os::CriticalSectionGuard guard(lock_);
+    // Each service object sets its level as it initialises; the host's
+    // choice outlasts them.
+    if (!levelChosen_) level_ = level;
+}
+
+void CiMORVTrace::ChooseTraceLevel(int level) {
+    os::CriticalSectionGuard guard(lock_);
     level_ = level;
+    levelChosen_ = true;
 }
 
 int CiMORVTrace::GetTraceLevel() {

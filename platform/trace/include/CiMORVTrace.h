@@ -34,8 +34,12 @@ public:
     void Traceout(int level, const std::string& module, const std::string& file, int line, const std::string& message);
 
     // Lines above this level are dropped; 3 (everything) until first set.
+    // Changes nothing once the host has chosen the level.
     void SetTraceLevel(int level);
     int GetTraceLevel();
+    // The host's choice (SetBaseMgrTraceLevel): the level from now on, which
+    // SetTraceLevel no longer changes.
+    void ChooseTraceLevel(int level);
 
     // Registers (or with null, removes) the sink. Lines still go to stderr
     // unless SetConsoleOutput(false).
@@ -48,6 +52,7 @@ private:
     // Guards every member below, and serialises whole lines.
     os::CriticalSection lock_;
     int level_;
+    bool levelChosen_;
     TraceSink sink_;
     void* sinkContext_;
     bool console_;
