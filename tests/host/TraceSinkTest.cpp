@@ -16,7 +16,6 @@
 #include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
 #include "os/Module.h"
-#include "os/TextEncoding.h"
 
 namespace {
 
@@ -111,7 +110,8 @@ bool HoldsControlByte(const std::string& text) {
 struct ForgingName {
     const char* what;
     std::string name;
-    std::string shown;  // as the trace line writes it
+    std::string shown;    // as the trace line writes it
+    std::string console;  // as stderr shows it: GBK as UTF-8, UTF-8 as it is
 };
 
 // A settings file name holding what would forge a line, in a folder that
@@ -119,12 +119,13 @@ struct ForgingName {
 TEST_F(TraceSinkTest, AFileNameIsEscapedIntoOneLineInTheSinkAndOnStderr) {
     const ForgingName names[] = {
         {"line break and a forged line", "a\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged",
-         "a\\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged"},
-        {"carriage return", "overwritten\rshown", "overwritten\\rshown"},
-        {"terminal escape", "\x1B[2J\x1B]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
-        {"other control bytes", "\x01\x08\t\x0B\x0C\x1F\x7F", "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F"},
-        {"GBK name", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
-        {"UTF-8 name", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+         "a\\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged", "a\\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged"},
+        {"carriage return", "overwritten\rshown", "overwritten\\rshown", "overwritten\\rshown"},
+        {"terminal escape", "\x1B[2J\x1B]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+        {"other control bytes", "\x01\x08\t\x0B\x0C\x1F\x7F", "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F",
+         "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F"},
+        {"GBK name", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"UTF-8 name", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
     };
     TemporaryFolder folder;
     ASSERT_FALSE(folder.Path().empty());
@@ -146,13 +147,14 @@ TEST_F(TraceSinkTest, AFileNameIsEscapedIntoOneLineInTheSinkAndOnStderr) {
         EXPECT_EQ(lines[0].message.substr(0, expected.size()), expected);
         EXPECT_FALSE(HoldsControlByte(lines[0].message)) << lines[0].message;
 
-        // One line, the name in it as the sink has it (GBK shown as UTF-8).
+        // One line, with the name as the sink has it, readable.
         ASSERT_FALSE(console.empty());
         EXPECT_EQ(console.find('\n'), console.size() - 1) << console;
         std::size_t end = console.size() - 1;
         if (end > 0 && console[end - 1] == '\r') --end;  // a Windows line end
         EXPECT_FALSE(HoldsControlByte(console.substr(0, end))) << console;
-        EXPECT_NE(console.find(os::GbkToUtf8(expected)), std::string::npos) << console;
+        EXPECT_NE(console.find("Can not save settings to " + base + each.console + "/basemgr.ini: "), std::string::npos)
+            << console;
     }
 }
 

@@ -29,8 +29,8 @@ public:
     static CiMORVTrace* instance(const std::string& name);
 
     // Writes one line: time, level name, module, file:line, message. Dropped
-    // when level is above the current trace level. The message is shown
-    // converted from GBK to UTF-8 on POSIX.
+    // when level is above the current trace level. On stderr a message is
+    // shown converted from GBK to UTF-8, unless it is UTF-8 already.
     void Traceout(int level, const std::string& module, const std::string& file, int line, const std::string& message);
 
     // Lines above this level are dropped; 3 (everything) until first set.
