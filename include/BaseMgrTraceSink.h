@@ -1,9 +1,10 @@
 // The component's trace lines in the host's own log.
 //
 // The trace library, shipped beside the component and loaded with it
-// (imorvtrace.dll, libbasemgr-imorvtrace.so), exports "SetBaseMgrTraceSink"; a host
-// finds it by name, as it finds GetBaseMgrService. Plain C types only, so a
-// host built by any compiler can use it.
+// (imorvtrace.dll, libbasemgr-imorvtrace.so), exports "SetBaseMgrTraceSink" and
+// "SetBaseMgrTraceLevel"; a host finds them by name, as it finds
+// GetBaseMgrService. Plain C types only, so a host built by any compiler can
+// use them.
 #ifndef BASEMGR_BASEMGRTRACESINK_H
 #define BASEMGR_BASEMGRTRACESINK_H
 
@@ -30,6 +31,19 @@ typedef void(BASEMGR_TRACE_CALL* BaseMgrTraceSinkFn)(void* context, int level, c
 // value keeps them there. Once it returns, an earlier sink is called no more.
 // 0 done; -1 out of memory (nothing changed). Any thread may call it.
 typedef int(BASEMGR_TRACE_CALL* SetBaseMgrTraceSinkFn)(BaseMgrTraceSinkFn sink, void* context, int console);
+
+// Chooses the least severe level still written, to the sink and to stderr
+// alike: lines of that level and of every more severe one (smaller numbers)
+// pass, so 0 lets only critical lines through and 3 every line. 0 done; -1 for
+// a level outside 0-3 (nothing changed). Any thread may call it, at any time.
+//
+// Until a host calls it, every line is written until the first service
+// object initialises (the only line that can come before one is level 0:
+// no memory for the service object), and from then on levels 0-2, also after
+// the service objects are gone. Once a host has called it, its choice holds
+// for every later line and every later service object, for as long as the
+// trace library stays loaded (a host that keeps a handle to it keeps it).
+typedef int(BASEMGR_TRACE_CALL* SetBaseMgrTraceLevelFn)(int level);
 }
 
 #endif

@@ -1,8 +1,10 @@
 #include "CiMORVTrace.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <string>
 
 #include "MessageCatalog.h"
 #include "os/LocalTime.h"
@@ -24,6 +26,44 @@ std::string TimeStamp() {
     return text;
 }
 
+// Well-formed UTF-8 (plain ASCII included): no overlong form, no surrogate,
+// nothing past U+10FFFF.
+bool IsUtf8(const std::string& text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 1;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (text.size() - at < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const unsigned char byte = static_cast<unsigned char>(text[at + k]);
+            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// The component's Chinese texts are GBK, which never reads as UTF-8; a
+// message that does (a file name of a UTF-8 system in it) is shown as it is.
+std::string ShownOnConsole(const std::string& message) { return IsUtf8(message) ? message : os::GbkToUtf8(message); }
+
 }  // namespace
 
 namespace {
@@ -40,7 +80,8 @@ CiMORVTrace* CiMORVTrace::instance(const std::string& /*name*/) {
     return theTrace;
 }
 
-CiMORVTrace::CiMORVTrace() : level_(kTraceInfo), sink_(nullptr), sinkContext_(nullptr), console_(true) {}
+CiMORVTrace::CiMORVTrace()
+    : level_(kTraceInfo), levelChosen_(false), sink_(nullptr), sinkContext_(nullptr), console_(true) {}
 
 void CiMORVTrace::Traceout(int level, const std::string& module, const std::string& file, int line,
                            const std::string& message) {
@@ -49,7 +90,7 @@ void CiMORVTrace::Traceout(int level, const std::string& module, const std::stri
     if (sink_ != nullptr) sink_(sinkContext_, level, module, file, line, message);
     if (!console_) return;
     try {
-        const std::string shown = os::GbkToUtf8(message);
+        const std::string shown = ShownOnConsole(message);
         std::fprintf(stderr, "%s %s [%s] %s:%d %s\n", TimeStamp().c_str(), LevelName(level), module.c_str(),
                      file.c_str(), line, shown.c_str());
         std::fflush(stderr);
@@ -60,7 +101,15 @@ void CiMORVTrace::Traceout(int level, const std::string& module, const std::stri
 
 void CiMORVTrace::SetTraceLevel(int level) {
     os::CriticalSectionGuard guard(lock_);
+    // Each service object sets its level as it initialises; the host's
+    // choice outlasts them.
+    if (!levelChosen_) level_ = level;
+}
+
+void CiMORVTrace::ChooseTraceLevel(int level) {
+    os::CriticalSectionGuard guard(lock_);
     level_ = level;
+    levelChosen_ = true;
 }
 
 int CiMORVTrace::GetTraceLevel() {

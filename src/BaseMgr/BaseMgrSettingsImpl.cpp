@@ -11,6 +11,7 @@
 #include "SettingNumber.h"
 #include "Settings.h"
 #include "Trace.h"
+#include "os/EscapedText.h"
 
 namespace {
 
@@ -63,10 +64,15 @@ const LoadedKey kLoadedKeys[] = {
 };
 constexpr std::size_t kLoadedKeyCount = sizeof kLoadedKeys / sizeof kLoadedKeys[0];
 
-// One trace line naming the file and why it could not be used.
+// One trace line naming the file and why it could not be used. The name is
+// the host's (or its user's) text: escaped, so that it cannot end the line.
 void TraceFileFailure(const char* what, const char* fileName, const char* reason) {
     try {
-        const std::string message = std::string(what) + fileName + ": " + reason + "!";
+        std::string message = what;
+        os::AppendEscaped(message, fileName);
+        message += ": ";
+        os::AppendEscaped(message, reason);
+        message += "!";
         BASEMGR_TRACE(1, "BaseMgrSettingsImpl", message.c_str());
     } catch (...) {
         BASEMGR_TRACE(1, "BaseMgrSettingsImpl", what);  // no memory for the whole line

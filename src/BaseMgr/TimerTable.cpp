@@ -1,6 +1,5 @@
 #include "TimerTable.h"
 
-#include <chrono>
 #include <climits>
 #include <new>
 #include <thread>
@@ -20,7 +19,8 @@ std::uint32_t WholePeriods(std::uint32_t startTick, std::uint32_t now, int inter
 // from one report to the next while no other thread asks for it.
 class ReportLock {
 public:
-    ReportLock(os::CriticalSection& section, const std::atomic<int>& waiters) : section_(section), waiters_(waiters) {}
+    ReportLock(os::TimedCriticalSection& section, const std::atomic<int>& waiters)
+        : section_(section), waiters_(waiters) {}
     ~ReportLock() {
         if (entered_) section_.Leave();
     }
@@ -31,7 +31,7 @@ public:
     void Enter() {
         YieldToWaiters();
         if (entered_) return;
-        // Whoever asked goes first, also a bounded Retire that polls for it.
+        // Whoever asked goes first, also a bounded Retire.
         while (waiters_.load(std::memory_order_relaxed) != 0) std::this_thread::yield();
         section_.Enter();
         entered_ = true;
@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    os::CriticalSection& section_;
+    os::TimedCriticalSection& section_;
     const std::atomic<int>& waiters_;
     bool entered_ = false;
 };
@@ -176,14 +176,10 @@ void TimerTable::EnterCallbackLock() {
 }
 
 bool TimerTable::EnterCallbackLockWithin(std::uint32_t waitMs) {
-    // A steady clock, not the table's tick: a bound must pass on any tick source.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    // Measured on a steady clock, not the table's tick: a bound must pass on
+    // any tick source.
     callbackWaiters_.fetch_add(1);
-    bool entered = callbackLock_.TryEnter();
-    while (!entered && std::chrono::steady_clock::now() < end) {
-        os::SleepMs(1);
-        entered = callbackLock_.TryEnter();
-    }
+    const bool entered = callbackLock_.EnterWithin(waitMs);
     callbackWaiters_.fetch_sub(1);
     return entered;
 }

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "os/CriticalSection.h"
+#include "os/TimedCriticalSection.h"
 #include "os/Tick.h"
 
 class ITimerCallback;
@@ -111,7 +112,7 @@ private:
     // Callback lock: guards callback_. Held around each OnTimer call, inside
     // the table lock; a pass keeps it from one call to the next while
     // callbackWaiters_ is 0.
-    os::CriticalSection callbackLock_;
+    os::TimedCriticalSection callbackLock_;
     ITimerCallback* callback_ = nullptr;
     // Threads in SetCallback or ClearCallback that have not entered the lock yet.
     std::atomic<int> callbackWaiters_{0};

@@ -6,7 +6,6 @@
 #include "IBaseMgrService.h"
 #include "LastFailure.h"
 #include "os/ModuleLifetime.h"
-#include "os/ModulePin.h"
 #include "os/Thread.h"
 #include "os/Tick.h"
 
@@ -152,13 +151,9 @@ bool CTimerThread::Stop(Ending how) {
             state_->table.Retire(waits_.retireWaitMs);
             if (os::Thread::CanTerminate()) Kill();
             break;
-        case Ending::LetGo:
-            loop.RequestStop();
-            LetGo(true);
-            break;
         case Ending::ProcessExit:
             loop.RequestStop();
-            if (!WaitForEnd(waits_.stopGraceMs)) LetGo(false);
+            if (!WaitForEnd(waits_.stopGraceMs)) LetGo();
             break;
         case Ending::Unload:
             loop.RequestStop();
@@ -176,10 +171,9 @@ bool CTimerThread::Stop(Ending how) {
     return true;
 }
 
-void CTimerThread::LetGo(bool keepCodeLoaded) {
+void CTimerThread::LetGo() {
     // Retired first: a thread that comes back from OnTimer calls nothing more.
     state_->table.Retire(waits_.retireWaitMs);
-    if (keepCodeLoaded && IsRunning() && !os::Thread::CanTerminate()) os::PinThisModule();
     Kill();
 }
 

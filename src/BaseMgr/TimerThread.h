@@ -41,16 +41,14 @@ public:
     // 0 when the thread runs (started now or before); -1 when it did not start.
     virtual int StartThread();
 
-    // How the thread is brought out of its loop: the host's release, letting
-    // go at once, and one for each row of the exit-and-unload table.
+    // How the thread is brought out of its loop: the host's release, and one
+    // for each row of the exit-and-unload table.
     enum class Ending {
         // Asked to end after its current pass and the sleep after it; waited
         // for up to the grace (TimerWaits), then retired and ended (Windows) or left to end
         // by itself (POSIX), the object kept until it has, so that an unload
         // can still wait for it.
         Release,
-        // Let go at once, for a caller that must never wait for the thread.
-        LetGo,
         // POSIX exit: nothing is unmapped, so the thread gets the grace and
         // is then let go; the process ends around it.
         ProcessExit,
@@ -89,10 +87,9 @@ private:
     // Destroys the let-go objects whose thread has ended since.
     static void DisposeEnded();
 
-    // Retires the table, then ends the thread or lets it go; pins the
-    // component when a let-go thread may still run its code and the process
-    // goes on.
-    void LetGo(bool keepCodeLoaded);
+    // At process exit: retires the table, then ends the thread where the
+    // system can, or lets it go with the process ending around it.
+    void LetGo();
 
     std::shared_ptr<TimerThreadState> state_;
     const TimerWaits waits_;

@@ -3,14 +3,17 @@
 // through include/.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "BaseMgrTraceSink.h"
+#include "CiMORVTrace.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 #include "LoadedComponent.h"
+#include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
 #include "os/Module.h"
 
@@ -95,6 +98,120 @@ TEST_F(TraceSinkTest, ANewSinkReplacesTheEarlierOne) {
     TraceOneLine();
     EXPECT_TRUE(first.Lines().empty());
     EXPECT_EQ(second.Lines().size(), 1u);
+}
+
+// Bytes that would end a line or reach a terminal as a command.
+bool HoldsControlByte(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+struct ForgingName {
+    const char* what;
+    std::string name;
+    std::string shown;    // as the trace line writes it
+    std::string console;  // as stderr shows it: GBK as UTF-8, UTF-8 as it is
+};
+
+// A settings file name holding what would forge a line, in a folder that
+// does not exist: the save fails and traces the name.
+TEST_F(TraceSinkTest, AFileNameIsEscapedIntoOneLineInTheSinkAndOnStderr) {
+    const ForgingName names[] = {
+        {"line break and a forged line", "a\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged",
+         "a\\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged", "a\\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged"},
+        {"carriage return", "overwritten\rshown", "overwritten\\rshown", "overwritten\\rshown"},
+        {"terminal escape", "\x1B[2J\x1B]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+        {"other control bytes", "\x01\x08\t\x0B\x0C\x1F\x7F", "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F",
+         "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F"},
+        {"GBK name", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
+        {"UTF-8 name", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
+    };
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    for (const ForgingName& each : names) {
+        SCOPED_TRACE(each.what);
+        const std::string base = folder.Path().string() + "/";
+        const std::string file = base + each.name + "/basemgr.ini";
+        HostLog log;
+        ASSERT_EQ(setSink_(&HostLog::Sink, &log, 1), 0);
+        ::testing::internal::CaptureStderr();
+        const int saved = service_->GetSettings()->SaveSettings(file.c_str());
+        const std::string console = ::testing::internal::GetCapturedStderr();
+        ASSERT_EQ(setSink_(nullptr, nullptr, 1), 0);
+        EXPECT_EQ(saved, -1);
+
+        const std::vector<PlainLine> lines = log.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        const std::string expected = "Can not save settings to " + base + each.shown + "/basemgr.ini: ";
+        EXPECT_EQ(lines[0].message.substr(0, expected.size()), expected);
+        EXPECT_FALSE(HoldsControlByte(lines[0].message)) << lines[0].message;
+
+        // One line, with the name as the sink has it, readable.
+        ASSERT_FALSE(console.empty());
+        EXPECT_EQ(console.find('\n'), console.size() - 1) << console;
+        std::size_t end = console.size() - 1;
+        if (end > 0 && console[end - 1] == '\r') --end;  // a Windows line end
+        EXPECT_FALSE(HoldsControlByte(console.substr(0, end))) << console;
+        EXPECT_NE(console.find("Can not save settings to " + base + each.console + "/basemgr.ini: "), std::string::npos)
+            << console;
+    }
+}
+
+// One line of each level, straight into the trace library the component
+// uses; the levels that reached the sink, and the count of stderr lines.
+struct Passed {
+    std::vector<int> levels;
+    std::size_t consoleLines;
+};
+
+Passed TraceEachLevel(SetBaseMgrTraceSinkFn setSink) {
+    HostLog log;
+    EXPECT_EQ(setSink(&HostLog::Sink, &log, 1), 0);
+    ::testing::internal::CaptureStderr();
+    for (int level = 0; level <= 3; ++level)
+        CiMORVTrace::instance(std::string())->Traceout(level, "HostLevel", __FILE__, __LINE__, "one line");
+    const std::string console = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(setSink(nullptr, nullptr, 1), 0);
+    Passed passed{{}, 0};
+    for (const PlainLine& line : log.Lines()) passed.levels.push_back(line.level);
+    for (const char c : console) passed.consoleLines += c == '\n' ? 1 : 0;
+    return passed;
+}
+
+// The service object's own level (2, set as it initialises) never overrides
+// the host's choice: not before the first object, not while one lives, not
+// after it is gone.
+TEST_F(TraceSinkTest, TheHostsLevelHoldsBeforeDuringAndAfterAServiceObject) {
+    const auto setLevel =
+        reinterpret_cast<SetBaseMgrTraceLevelFn>(os::FindExport(traceLibrary_, "SetBaseMgrTraceLevel"));
+    ASSERT_NE(setLevel, nullptr);
+    service_->Release();
+    service_ = nullptr;
+    for (int chosen = 0; chosen <= 3; ++chosen) {
+        SCOPED_TRACE("level " + std::to_string(chosen));
+        std::vector<int> expected;
+        for (int level = 0; level <= chosen; ++level) expected.push_back(level);
+        ASSERT_EQ(setLevel(chosen), 0);
+
+        Passed before = TraceEachLevel(setSink_);
+        EXPECT_EQ(before.levels, expected) << "before a service object";
+        EXPECT_EQ(before.consoleLines, expected.size());
+
+        IBaseMgrService* service = component_.Get();
+        ASSERT_NE(service, nullptr);
+        Passed during = TraceEachLevel(setSink_);
+        EXPECT_EQ(during.levels, expected) << "once a service object has initialised";
+        EXPECT_EQ(during.consoleLines, expected.size());
+        service->Release();
+
+        Passed after = TraceEachLevel(setSink_);
+        EXPECT_EQ(after.levels, expected) << "after the service object is gone";
+        EXPECT_EQ(after.consoleLines, expected.size());
+    }
+    // Refused, and the choice stands.
+    for (const int refused : {-1, 4, 1000}) EXPECT_EQ(setLevel(refused), -1) << refused;
+    EXPECT_EQ(TraceEachLevel(setSink_).levels, (std::vector<int>{0, 1, 2, 3}));
 }
 
 }  // namespace

@@ -387,4 +387,51 @@ TEST_F(HostProgramTest, VersionPrintsTheProjectVersionAndLoadsNothing) {
     EXPECT_EQ(result.err, "");
 }
 
+// Bytes that would end a line or reach the terminal as a command.
+bool HoldsControlByte(const std::string& line) {
+    for (const char c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+struct ForgingName {
+    const char* what;
+    std::string name;
+    std::string shown;
+};
+
+// Names of a folder that does not exist, holding what would forge a line.
+const ForgingName kForgingNames[] = {
+    {"line break and a forged line", "a\nbasemgr-host: forged", "a\\nbasemgr-host: forged"},
+    {"carriage return", "overwritten\rshown", "overwritten\\rshown"},
+    {"terminal escape", "\x1B[2J\x1B]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+    {"other control bytes", "\x01\x08\t\x0B\x0C\x1F\x7F", "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F"},
+    {"GBK name", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
+};
+
+TEST_F(HostProgramTest, FileNamesAreEscapedIntoOneLineEach) {
+    const std::size_t plainLines = Lines(Run({"--show", "--settings", SettingsFile()}).out).size();
+    for (const ForgingName& each : kForgingNames) {
+        SCOPED_TRACE(each.what);
+        const std::string base = Folder() + "/";
+        const ChildResult shown = Run({"--show", "--settings", base + each.name + "/basemgr.ini"});
+        EXPECT_EQ(shown.exitCode, 0) << shown.err;
+        EXPECT_EQ(Lines(shown.out).size(), plainLines) << shown.out;
+        for (const std::string& line : Lines(shown.out)) EXPECT_FALSE(HoldsControlByte(line)) << line;
+        EXPECT_TRUE(
+            Contains(shown.out, "settings: no file at " + base + each.shown + "/basemgr.ini, using the defaults"))
+            << shown.out;
+
+        const ChildResult failed = Run({"--library", base + each.name + "/component", "--settings", SettingsFile()});
+        EXPECT_EQ(failed.exitCode, 2);
+        ASSERT_EQ(Lines(failed.err).size(), 1u) << failed.err;
+        EXPECT_FALSE(HoldsControlByte(Lines(failed.err)[0])) << failed.err;
+        // The loader's message names the path in its own form (Windows: its
+        // separators, and the name in the ANSI code page); the escapes stay.
+        if (each.shown != each.name) {
+            EXPECT_TRUE(Contains(failed.err, each.shown)) << failed.err;
+        }
+    }
+}
+
 }  // namespace

@@ -285,6 +285,18 @@ int Run(const char* libraryPath, const char* settingsFile) {
     bool same = true;
     for (unsigned k = 0; k < sizeof reason; ++k) same = same && reason[k] == kReasonStart[k];
     Expect("GetLastFailure text, cut to the buffer", same, true);
+    // The host's trace level: 0 keeps only critical lines, so the error line
+    // of a second ResetSettings stays out of the log.
+    const auto setLevel =
+        reinterpret_cast<SetBaseMgrTraceLevelFn>(GetProcAddress(traceLibrary, "SetBaseMgrTraceLevel"));
+    ExpectPointer("GetProcAddress(SetBaseMgrTraceLevel)", reinterpret_cast<const void*>(setLevel));
+    Expect("SetBaseMgrTraceLevel(4)", setLevel(4), -1);
+    Expect("SetBaseMgrTraceLevel(0)", setLevel(0), 0);
+    Expect("SetBaseMgrTraceSink again", setSink(&HostLog::Sink, &log, 0), 0);
+    Expect("ResetSettings at level 0", settings->ResetSettings(), -1);
+    Expect("SetBaseMgrTraceSink(null) again", setSink(nullptr, nullptr, 1), 0);
+    Expect("no error line at level 0", log.lines, 1);
+    Expect("SetBaseMgrTraceLevel(2)", setLevel(2), 0);
     Expect("GetLanguage, reset (Chinese)", settings->GetLanguage(), 0);
     Expect("GetSIPLocalPort, reset", settings->GetSIPLocalPort(), 5060);
     Expect("GetRTPLocalPortBase, reset", settings->GetRTPLocalPortBase(), 10500);

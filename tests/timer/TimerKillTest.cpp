@@ -15,7 +15,6 @@
 #include "TimerRecorder.h"
 #include "TimerThread.h"
 #include "os/Thread.h"
-#include "os/Tick.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
 
@@ -104,45 +103,6 @@ TEST_F(TimerKillTest, AnOnTimerThatSpinsIsEndedAfterTheGrace) {
             }
         },
         [&] { stopSpinning = true; });
-}
-
-// The stop without its wait, for a caller that must never wait
-// (the library being unloaded): the thread is let go at once, calls nothing
-// more, and destroying the object waits for nothing.
-TEST(TimerAbandon, LettingGoNeverWaitsForABlockedOnTimer) {
-    CTimerThread* timer = CTimerThread::instance();
-    ASSERT_NE(timer, nullptr);
-    const auto [blocker, behind] = StartTwoTimers(timer);
-    ASSERT_GT(behind, 0);
-
-    std::atomic<bool> goOn{false};
-    TimerRecorder recorder;
-    FirstCall call;
-    RunInFirstCall(recorder, blocker, call, [&] {
-        // A bare system sleep: Windows terminates the thread here, and it must
-        // not hold a lock of the C++ runtime then (as its sleep_for may).
-        for (int waited = 0; !goOn.load() && waited < 20000; ++waited) os::SleepMs(1);
-    });
-    ASSERT_EQ(timer->SetCallback(&recorder), 0);
-    ASSERT_TRUE(WaitFor([&] { return call.entered.load(); }, milliseconds(5000)));
-
-    const Clock::time_point begin = Clock::now();
-    timer->Stop(CTimerThread::Ending::LetGo);
-    EXPECT_FALSE(timer->IsRunning());
-    CTimerThread::destroy();
-    EXPECT_LT(Since(begin), milliseconds(1000));
-
-    // Windows terminated the thread: the call never comes back.
-    goOn = true;
-    if (!os::Thread::CanTerminate()) WaitFor([&] { return call.left.load(); }, milliseconds(10000));
-    std::this_thread::sleep_for(milliseconds(300));
-    EXPECT_EQ(recorder.CountOf(blocker), 1);
-    EXPECT_EQ(recorder.CountOf(behind), 0);
-
-    CTimerThread* fresh = CTimerThread::instance();
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_EQ(fresh->AddTimer(0, 100), 1);
-    CTimerThread::destroy();
 }
 
 }  // namespace

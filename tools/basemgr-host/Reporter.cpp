@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "os/EscapedText.h"
+
 Reporter::Reporter(bool json, bool quiet, std::FILE* out, std::FILE* err)
     : json_(json), quiet_(quiet), out_(out), err_(err) {}
 
@@ -20,7 +22,7 @@ void Reporter::Result(const char* label, const std::string& text, const char* ev
     if (json_) {
         Write(out_, JsonObject().Add("event", event).Append(fields).Text());
     } else {
-        Write(out_, std::string(label) + ": " + text);
+        Write(out_, std::string(label) + ": " + os::Escaped(text));
     }
 }
 
@@ -38,11 +40,11 @@ void Reporter::TimerReport(long long elapsedMs, int total, int id) {
 }
 
 void Reporter::Error(const std::string& message, const JsonObject& fields) {
-    Write(err_, "basemgr-host: " + message);
+    Write(err_, "basemgr-host: " + os::Escaped(message));
     if (json_) Write(out_, JsonObject().Add("event", "error").Add("message", message).Append(fields).Text());
 }
 
 void Reporter::Warning(const std::string& message) {
-    Write(err_, "basemgr-host: warning: " + message);
+    Write(err_, "basemgr-host: warning: " + os::Escaped(message));
     if (json_) Write(out_, JsonObject().Add("event", "warning").Add("message", message).Text());
 }

@@ -13,6 +13,7 @@
 #include "StopSignal.h"
 #include "TypicalRun.h"
 #include "os/Console.h"
+#include "os/EscapedText.h"
 
 namespace {
 
@@ -20,12 +21,14 @@ int Run(const std::vector<std::string>& arguments) {
     Options options;
     std::string error;
     if (!ParseCommandLine(arguments, options, error)) {
-        std::fprintf(stderr, "basemgr-host: %s\nTry 'basemgr-host --help' for the options.\n", error.c_str());
+        std::fprintf(stderr, "basemgr-host: %s\nTry 'basemgr-host --help' for the options.\n",
+                     os::Escaped(error).c_str());
         return kExitBadCommandLine;
     }
     if (options.help) {
         const std::string fallback = DefaultSettingsFile();
-        std::fputs(UsageText(fallback.empty() ? "none: no configuration folder found" : fallback).c_str(), stdout);
+        std::fputs(UsageText(fallback.empty() ? "none: no configuration folder found" : os::Escaped(fallback)).c_str(),
+                   stdout);
         return kExitDone;
     }
     if (options.version) {
@@ -67,7 +70,13 @@ int main(int argc, char** argv) {
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "basemgr-host: %s\n", failure.what());
+        // A file system error names its paths.
+        std::string shown = "out of memory";
+        try {
+            shown = os::Escaped(failure.what());
+        } catch (...) {
+        }
+        std::fprintf(stderr, "basemgr-host: %s\n", shown.c_str());
         return kExitRunFailed;
     }
 }

@@ -29,13 +29,17 @@ public:
     static CiMORVTrace* instance(const std::string& name);
 
     // Writes one line: time, level name, module, file:line, message. Dropped
-    // when level is above the current trace level. The message is shown
-    // converted from GBK to UTF-8 on POSIX.
+    // when level is above the current trace level. On stderr a message is
+    // shown converted from GBK to UTF-8, unless it is UTF-8 already.
     void Traceout(int level, const std::string& module, const std::string& file, int line, const std::string& message);
 
     // Lines above this level are dropped; 3 (everything) until first set.
+    // Changes nothing once the host has chosen the level.
     void SetTraceLevel(int level);
     int GetTraceLevel();
+    // The host's choice (SetBaseMgrTraceLevel): the level from now on, which
+    // SetTraceLevel no longer changes.
+    void ChooseTraceLevel(int level);
 
     // Registers (or with null, removes) the sink. Lines still go to stderr
     // unless SetConsoleOutput(false).
@@ -48,6 +52,7 @@ private:
     // Guards every member below, and serialises whole lines.
     os::CriticalSection lock_;
     int level_;
+    bool levelChosen_;
     TraceSink sink_;
     void* sinkContext_;
     bool console_;
