@@ -23,6 +23,11 @@ const char kBadLink[] = "a loop of links or a folder that cannot be opened";
 const char kLockNotTaken[] = "the writers' lock could not be taken";
 const char kSwapped[] = "the file was replaced by someone else while it was saved";
 const char kNotWritten[] = "the file could not be written";
+const char kNotCreated[] = "the temporary file beside it could not be created";
+const char kTemporaryNotWritten[] = "the temporary file could not be written";
+const char kNotFlushed[] = "the temporary file could not be flushed to the disk";
+const char kNotClosed[] = "the temporary file could not be closed";
+const char kNotMoved[] = "the temporary file could not be renamed into its place";
 const char kNoMemory[] = "out of memory";
 const char kNoName[] = "no file name";
 const char kInBatch[] = "another batch is in progress";
@@ -178,6 +183,11 @@ bool CSettingFileImpl::WriteEdits() {
         case os::FolderFile::ReplaceResult::kSwapped: failure_ = kSwapped; return false;
         case os::FolderFile::ReplaceResult::kNoMemory: failure_ = kNoMemory; return false;
         case os::FolderFile::ReplaceResult::kFailed: return false;
+        case os::FolderFile::ReplaceResult::kNotCreated: failure_ = kNotCreated; return false;
+        case os::FolderFile::ReplaceResult::kNotWritten: failure_ = kTemporaryNotWritten; return false;
+        case os::FolderFile::ReplaceResult::kNotFlushed: failure_ = kNotFlushed; return false;
+        case os::FolderFile::ReplaceResult::kNotClosed: failure_ = kNotClosed; return false;
+        case os::FolderFile::ReplaceResult::kNotMoved: failure_ = kNotMoved; return false;
     }
     return false;
 }
