@@ -143,6 +143,97 @@ TEST(Unload, DestroysTheHeldObjectAfterAReleaseFromInsideOnTimer) {
     again.Unload();
 }
 
+// Releases the timer service from inside its first OnTimer, then goes on
+// there for 300 ms: the thread is let go with its OnTimer still running.
+struct ReleaseThenKeepRunning : ReportCounter {
+    int OnTimer(int total, int id) override {
+        ReportCounter::OnTimer(total, id);
+        if (reports.load() != 1) return 0;
+        released = service->ReleaseTimerService() == 0;
+        std::this_thread::sleep_for(milliseconds(300));
+        returnedAt = Clock::now();
+        cameBack = true;
+        return 0;
+    }
+    IBaseMgrService* service = nullptr;
+    std::atomic<bool> released{false};
+    std::atomic<bool> cameBack{false};
+    Clock::time_point returnedAt{};
+};
+
+// Starts a timer reported every pass on service with callback, and waits
+// until the callback has released the service.
+void StartAndWaitForTheRelease(IBaseMgrService* service, ReleaseThenKeepRunning& callback) {
+    callback.service = service;
+    ITimerService* timers = service->GetTimerService();
+    ASSERT_NE(timers, nullptr);
+    ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+    ASSERT_EQ(timers->SetCallback(&callback), 0);
+    const Clock::time_point deadline = Clock::now() + milliseconds(5000);
+    while (!callback.released.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_TRUE(callback.released.load());
+}
+
+// The unload comes while the let-go thread is still inside OnTimer: it waits
+// for the thread, which would otherwise return into unmapped code.
+TEST(Unload, WaitsForALetGoThreadStillInsideOnTimer) {
+    CSettings::Instance();
+    StartAndJoinAThread();
+    const int threadsBefore = Threads();
+    ReleaseThenKeepRunning callback;
+    Clock::time_point unloadReturnedAt{};
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        service->AddRef();
+        StartAndWaitForTheRelease(service, callback);
+        ASSERT_FALSE(callback.cameBack.load()) << "OnTimer returned before the unload began";
+        component.Unload();
+        unloadReturnedAt = Clock::now();
+    }
+    EXPECT_TRUE(callback.cameBack.load()) << "the unload returned while OnTimer still ran";
+    EXPECT_GE(unloadReturnedAt, callback.returnedAt);
+    EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "the timer thread still runs";
+    EXPECT_EQ(callback.reports.load(), 1) << "reported after the release";
+}
+
+// A new timer service obtained and released while the thread let go from the
+// last one is still inside OnTimer: the release leaves that thread (and its
+// object) alone, and both end cleanly.
+TEST(Unload, ReleasesANewTimerServiceWhileALetGoThreadStillRuns) {
+    CSettings::Instance();
+    StartAndJoinAThread();
+    const int threadsBefore = Threads();
+    ReleaseThenKeepRunning callback;
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        StartAndWaitForTheRelease(service, callback);
+        ReportCounter second;
+        ITimerService* timers = service->GetTimerService();
+        ASSERT_NE(timers, nullptr);
+        ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+        ASSERT_EQ(timers->SetCallback(&second), 0);
+        EXPECT_TRUE(Reported(second, milliseconds(3000)));
+        EXPECT_FALSE(callback.cameBack.load()) << "OnTimer returned too early to tell";
+        EXPECT_EQ(service->ReleaseTimerService(), 0);
+        const int secondReports = second.reports.load();
+        const Clock::time_point deadline = Clock::now() + milliseconds(3000);
+        while (!callback.cameBack.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
+        EXPECT_TRUE(callback.cameBack.load());
+        EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "a timer thread still runs";
+        // And once more, with the let-go thread ended.
+        ASSERT_NE(service->GetTimerService(), nullptr);
+        EXPECT_EQ(service->ReleaseTimerService(), 0);
+        EXPECT_EQ(second.reports.load(), secondReports) << "reported after the release";
+        service->Release();
+        component.Unload();
+    }
+    EXPECT_EQ(callback.reports.load(), 1);
+}
+
 // Everything a host can hold at once: references, a started user agent (its
 // SIP port bound, the stack's and the pump's threads running) and the timer.
 TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {
