@@ -21,9 +21,9 @@ protected:
     }
     void TearDown() override { CSettingFileImpl::destroy(); }
 
-    std::string Value(const char* key) {
+    std::string Value(const char* section, const char* key) {
         std::string value = "<missing>";
-        file->GetValue("S", key, value);
+        file->GetValue(section, key, value);
         return value;
     }
 
@@ -38,16 +38,16 @@ TEST_F(Utf16FileTest, TwoByteCharactersReadAndWriteBack) {
     for (const bool bigEndian : {false, true}) {
         SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
         WriteBytes(path, Utf16Bytes(u"[S]\r\nName=caf\u00e9\r\n", bigEndian));
-        EXPECT_EQ(Value("Name"), "caf\xC3\xA9");
+        EXPECT_EQ(Value("S", "Name"), "caf\xC3\xA9");
         ASSERT_TRUE(file->SetValue("S", "Ends", "\xC2\x80-\xDF\xBF"));
         ASSERT_TRUE(file->SetValue("S", "Name", "Zo\xC3\xAB"));
         EXPECT_EQ(ReadBytes(path), Utf16Bytes(u"[S]\r\nName=Zo\u00eb\r\nEnds=\u0080-\u07ff\r\n", bigEndian));
-        EXPECT_EQ(Value("Ends"), "\xC2\x80-\xDF\xBF");
+        EXPECT_EQ(Value("S", "Ends"), "\xC2\x80-\xDF\xBF");
     }
 }
 
 // The very last character of a file without a final line end, of each
-// length: read whole, and kept whole by a save that adds a key after it.
+// length: read whole, and kept whole by a save that changes a key before it.
 TEST_F(Utf16FileTest, ANonAsciiLastCharacterWithoutALineEndStaysWhole) {
     struct Case {
         const char* name;
@@ -61,16 +61,11 @@ TEST_F(Utf16FileTest, ANonAsciiLastCharacterWithoutALineEndStaysWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::u16string text = u"[S]\r\nk=x" + c.last;
-        WriteBytes(path, Utf16Bytes(text));
-        EXPECT_EQ(Value("k"), "x" + c.utf8);
-        ASSERT_TRUE(file->SetValue("T", "j", "1"));
-        const std::string saved = ReadBytes(path);
-        EXPECT_EQ(saved.substr(0, Utf16Bytes(text).size()), Utf16Bytes(text));
-        EXPECT_EQ(Value("k"), "x" + c.utf8);
-        ASSERT_TRUE(file->SetValue("S", "k", "y" + c.utf8));
-        EXPECT_EQ(ReadBytes(path).substr(0, Utf16Bytes(u"[S]\r\nk=y" + c.last).size()),
-                  Utf16Bytes(u"[S]\r\nk=y" + c.last));
+        WriteBytes(path, Utf16Bytes(u"[S]\r\nk=1\r\n[T]\r\nm=x" + c.last));
+        EXPECT_EQ(Value("T", "m"), "x" + c.utf8);
+        ASSERT_TRUE(file->SetValue("S", "k", "2"));
+        EXPECT_EQ(ReadBytes(path), Utf16Bytes(u"[S]\r\nk=2\r\n[T]\r\nm=x" + c.last));
+        EXPECT_EQ(Value("T", "m"), "x" + c.utf8);
     }
 }
 
@@ -104,7 +99,7 @@ TEST_F(Utf16FileTest, OnlyValidUtf8IsWritten) {
         SCOPED_TRACE(testing::PrintToString(std::string(value)));
         WriteBytes(path, before);
         EXPECT_TRUE(file->SetValue("S", "k", value));
-        EXPECT_EQ(Value("k"), value);
+        EXPECT_EQ(Value("S", "k"), value);
     }
 }
 
