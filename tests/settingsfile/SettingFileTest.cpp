@@ -100,12 +100,14 @@ TEST_F(SettingFileTest, NoFileNameReachesNoFile) {
 // The bound on the file's size, met exactly: written and read back; one byte
 // more is refused and the file stays as it was.
 TEST_F(SettingFileTest, AFileOfExactlyTheBoundIsWrittenAndReadOneByteMoreIsNot) {
+    // A copy: the constant itself is no export of the library.
+    const std::size_t bound = CSettingFileImpl::kMostBytes;
     // "[S]\r\nk=" and "\r\n" around the value.
-    const std::size_t room = CSettingFileImpl::kMostBytes - 9;
+    const std::size_t room = bound - 9;
     WriteBytes(path, "[S]\r\n");
     const std::string largest(room, 'v');
     ASSERT_TRUE(file->SetValue("S", "k", largest));
-    EXPECT_EQ(ReadBytes(path).size(), CSettingFileImpl::kMostBytes);
+    EXPECT_EQ(ReadBytes(path).size(), bound);
     std::string value;
     EXPECT_TRUE(file->GetValue("S", "k", value));
     EXPECT_EQ(value, largest);
