@@ -24,6 +24,11 @@ const char kLockNotTaken[] = "the writers' lock could not be taken";
 const char kNoLockFile[] = "the lock file could not be created";
 const char kSwapped[] = "the file was replaced by someone else while it was saved";
 const char kNotWritten[] = "the file could not be written";
+const char kNotCreated[] = "the temporary file beside it could not be created";
+const char kTemporaryNotWritten[] = "the temporary file could not be written";
+const char kNotFlushed[] = "the temporary file could not be flushed to the disk";
+const char kNotClosed[] = "the temporary file could not be closed";
+const char kNotMoved[] = "the temporary file could not be renamed into its place";
 const char kNoName[] = "no file name";
 const char kInBatch[] = "another batch is in progress";
 
@@ -156,6 +161,11 @@ const char* CSettingFileImpl::FailureReason() const {
         case Failure::kLockBusy: return kLockNotTaken;
         case Failure::kNoLockFile: return kNoLockFile;
         case Failure::kSwapped: return kSwapped;
+        case Failure::kTemporaryNotCreated: return kNotCreated;
+        case Failure::kTemporaryNotWritten: return kTemporaryNotWritten;
+        case Failure::kTemporaryNotFlushed: return kNotFlushed;
+        case Failure::kTemporaryNotClosed: return kNotClosed;
+        case Failure::kTemporaryNotMoved: return kNotMoved;
     }
     return kNotWritten;
 }
@@ -220,6 +230,11 @@ bool CSettingFileImpl::WriteEdits() {
         case os::FolderFile::ReplaceResult::kSwapped: failure_ = Failure::kSwapped; return false;
         case os::FolderFile::ReplaceResult::kNoMemory: failure_ = Failure::kNoMemory; return false;
         case os::FolderFile::ReplaceResult::kFailed: return false;
+        case os::FolderFile::ReplaceResult::kNotCreated: failure_ = Failure::kTemporaryNotCreated; return false;
+        case os::FolderFile::ReplaceResult::kNotWritten: failure_ = Failure::kTemporaryNotWritten; return false;
+        case os::FolderFile::ReplaceResult::kNotFlushed: failure_ = Failure::kTemporaryNotFlushed; return false;
+        case os::FolderFile::ReplaceResult::kNotClosed: failure_ = Failure::kTemporaryNotClosed; return false;
+        case os::FolderFile::ReplaceResult::kNotMoved: failure_ = Failure::kTemporaryNotMoved; return false;
     }
     return false;
 }

@@ -109,6 +109,15 @@ FileFailureReason ReasonFor(CSettingFileImpl::Failure failure) {
                     "its lock file (.lock) could not be created: the folder is missing or not writable, or something "
                     "else is in its place"};
         case Failure::kSwapped: return {kBaseMgrSettingsSwapped, "replaced by someone else during the save"};
+        case Failure::kTemporaryNotCreated:
+            return {kBaseMgrSettingsIOError, "the temporary file beside it could not be created"};
+        case Failure::kTemporaryNotWritten:
+            return {kBaseMgrSettingsIOError, "the temporary file could not be written (a full disk or an I/O error)"};
+        case Failure::kTemporaryNotFlushed:
+            return {kBaseMgrSettingsIOError, "the temporary file could not be flushed to the disk"};
+        case Failure::kTemporaryNotClosed: return {kBaseMgrSettingsIOError, "the temporary file could not be closed"};
+        case Failure::kTemporaryNotMoved:
+            return {kBaseMgrSettingsIOError, "the temporary file could not be renamed into its place"};
     }
     // The replace itself failed; the system does not say whether for want of
     // permission or of space.

@@ -143,6 +143,106 @@ TEST(Unload, DestroysTheHeldObjectAfterAReleaseFromInsideOnTimer) {
     again.Unload();
 }
 
+// Releases the timer service from inside its first OnTimer, then stays there
+// until told to return: the thread is let go with its OnTimer still running.
+struct ReleaseThenKeepRunning : ReportCounter {
+    int OnTimer(int total, int id) override {
+        ReportCounter::OnTimer(total, id);
+        if (reports.load() != 1) return 0;
+        released = service->ReleaseTimerService() == 0;
+        const Clock::time_point cap = Clock::now() + milliseconds(10000);
+        while (!mayReturn.load() && Clock::now() < cap) std::this_thread::sleep_for(milliseconds(1));
+        returnedAt = Clock::now();
+        cameBack = true;
+        return 0;
+    }
+    // Lets OnTimer return 300 ms from now, from another thread.
+    std::thread ReturnLater() {
+        return std::thread([this] {
+            std::this_thread::sleep_for(milliseconds(300));
+            mayReturn = true;
+        });
+    }
+    IBaseMgrService* service = nullptr;
+    std::atomic<bool> released{false};
+    std::atomic<bool> mayReturn{false};
+    std::atomic<bool> cameBack{false};
+    Clock::time_point returnedAt{};
+};
+
+// Starts a timer reported every pass on service with callback, and waits
+// until the callback has released the service.
+void StartAndWaitForTheRelease(IBaseMgrService* service, ReleaseThenKeepRunning& callback) {
+    callback.service = service;
+    ITimerService* timers = service->GetTimerService();
+    ASSERT_NE(timers, nullptr);
+    ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+    ASSERT_EQ(timers->SetCallback(&callback), 0);
+    const Clock::time_point deadline = Clock::now() + milliseconds(5000);
+    while (!callback.released.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_TRUE(callback.released.load());
+}
+
+// Unloads while the let-go thread is still inside OnTimer, and says whether
+// the unload waited for it (the thread would otherwise return into unmapped
+// code).
+void UnloadWhileOnTimerRuns(LoadedComponent& component, ReleaseThenKeepRunning& callback) {
+    ASSERT_FALSE(callback.cameBack.load());
+    std::thread later = callback.ReturnLater();
+    component.Unload();
+    const Clock::time_point unloadReturnedAt = Clock::now();
+    later.join();
+    EXPECT_TRUE(callback.cameBack.load()) << "the unload returned while OnTimer still ran";
+    EXPECT_GE(unloadReturnedAt, callback.returnedAt);
+}
+
+TEST(Unload, WaitsForALetGoThreadStillInsideOnTimer) {
+    CSettings::Instance();
+    StartAndJoinAThread();
+    const int threadsBefore = Threads();
+    ReleaseThenKeepRunning callback;
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        service->AddRef();
+        StartAndWaitForTheRelease(service, callback);
+        UnloadWhileOnTimerRuns(component, callback);
+    }
+    EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "the timer thread still runs";
+    EXPECT_EQ(callback.reports.load(), 1) << "reported after the release";
+}
+
+// A new timer service obtained and released while the thread let go from the
+// last one is still inside OnTimer: that release leaves the thread alone
+// (it is still running), and the unload that follows still waits for it.
+TEST(Unload, ALetGoThreadOutlastsTheNextReleaseAndIsWaitedFor) {
+    CSettings::Instance();
+    StartAndJoinAThread();
+    const int threadsBefore = Threads();
+    ReleaseThenKeepRunning callback;
+    ReportCounter second;
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        StartAndWaitForTheRelease(service, callback);
+        ITimerService* timers = service->GetTimerService();
+        ASSERT_NE(timers, nullptr);
+        ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+        ASSERT_EQ(timers->SetCallback(&second), 0);
+        EXPECT_TRUE(Reported(second, milliseconds(3000)));
+        EXPECT_EQ(service->ReleaseTimerService(), 0);
+        service->Release();
+        UnloadWhileOnTimerRuns(component, callback);
+    }
+    EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "a timer thread still runs";
+    const int secondReports = second.reports.load();
+    std::this_thread::sleep_for(milliseconds(300));
+    EXPECT_EQ(second.reports.load(), secondReports) << "reported after the release";
+    EXPECT_EQ(callback.reports.load(), 1);
+}
+
 // Everything a host can hold at once: references, a started user agent (its
 // SIP port bound, the stack's and the pump's threads running) and the timer.
 TEST(Unload, StopsAStartedUserAgentAndTheTimerWithReferencesHeld) {

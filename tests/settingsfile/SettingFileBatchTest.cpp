@@ -9,6 +9,7 @@
 #include "SettingFile.h"
 #include "FileBytes.h"
 #include "TemporaryFolder.h"
+#include "Utf16Bytes.h"
 #include "os/FileLock.h"
 
 namespace {
@@ -120,3 +121,33 @@ TEST_F(SettingFileBatchTest, ALockHeldTooLongFailsTheSaveAndLeavesTheFile) {
 }
 
 }  // namespace
+
+// A refused value in the middle of a batch is reported and left out; the
+// values before and after it are written. Refused before the batch sees it (a
+// line end) or by the batch's own copy of the file (no UTF-16 for it).
+TEST_F(SettingFileBatchTest, ARefusedValueBetweenTwoGoodOnesLeavesThemWritten) {
+    struct Case {
+        const char* name;
+        std::string before;
+        const char* refused;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a line end", kBefore, "20\r\nc=30", "[S]\r\na=10\r\nb=2\r\nc=40\r\n"},
+        {"a lone surrogate in a UTF-16 file", Utf16Bytes(u"[S]\r\na=1\r\nb=2\r\n"), "\xED\xA0\x80",
+         Utf16Bytes(u"[S]\r\na=10\r\nb=2\r\nc=40\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.before);
+        {
+            CSettingFileBatch batch(*file, BatchMode::kWrite);
+            ASSERT_TRUE(batch.Begun());
+            EXPECT_TRUE(file->SetValue("S", "a", "10"));
+            EXPECT_FALSE(file->SetValue("S", "b", c.refused));
+            EXPECT_TRUE(file->SetValue("S", "c", "40"));
+            EXPECT_TRUE(batch.Commit());
+        }
+        EXPECT_EQ(ReadBytes(path), c.after);
+    }
+}

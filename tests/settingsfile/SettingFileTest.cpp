@@ -96,3 +96,46 @@ TEST_F(SettingFileTest, NoFileNameReachesNoFile) {
 }
 
 }  // namespace
+
+// The bound on the file's size, met exactly: written and read back; one byte
+// more is refused and the file stays as it was.
+TEST_F(SettingFileTest, AFileOfExactlyTheBoundIsWrittenAndReadOneByteMoreIsNot) {
+    // A copy: the constant itself is no export of the library.
+    const std::size_t bound = CSettingFileImpl::kMostBytes;
+    // "[S]\r\nk=" and "\r\n" around the value.
+    const std::size_t room = bound - 9;
+    WriteBytes(path, "[S]\r\n");
+    const std::string largest(room, 'v');
+    ASSERT_TRUE(file->SetValue("S", "k", largest));
+    EXPECT_EQ(ReadBytes(path).size(), bound);
+    std::string value;
+    EXPECT_TRUE(file->GetValue("S", "k", value));
+    EXPECT_EQ(value, largest);
+
+    WriteBytes(path, "[S]\r\n");
+    EXPECT_FALSE(file->SetValue("S", "k", largest + "v"));
+    EXPECT_EQ(ReadBytes(path), "[S]\r\n");
+    WriteBytes(path, "[S]\r\nk=" + largest + "v\r\n");
+    EXPECT_FALSE(file->GetValue("S", "k", value)) << "a file past the bound was read";
+}
+
+// Quotes around the shortest values: two quotes alone are an empty value, one
+// quoted character loses its quotes, a lone quote is a value.
+TEST_F(SettingFileTest, QuotesAroundTheShortestValues) {
+    WriteBytes(path, "[S]\r\nempty=\"\"\r\nsingle=''\r\none=\"x\"\r\nother='y'\r\nlone=\"\r\nmixed=\"'\r\n");
+    const std::pair<const char*, const char*> expected[] = {
+        {"empty", ""}, {"single", ""}, {"one", "x"}, {"other", "y"}, {"lone", "\""}, {"mixed", "\"'"},
+    };
+    for (const auto& [key, text] : expected) {
+        std::string value = "<untouched>";
+        EXPECT_TRUE(file->GetValue("S", key, value)) << key;
+        EXPECT_EQ(value, text) << key;
+    }
+    // And back: each of these values is read as it was written.
+    for (const char* written : {"\"", "'", "\"\"", "''", "\"x\"", "x", "\"'"}) {
+        ASSERT_TRUE(file->SetValue("T", "k", written)) << written;
+        std::string value;
+        EXPECT_TRUE(file->GetValue("T", "k", value)) << written;
+        EXPECT_EQ(value, written);
+    }
+}

@@ -96,6 +96,13 @@ TEST(PortFinder, SearchReachesTheTopPort) {
     int port = kUntouched;
     EXPECT_EQ(findUsablePortPair(65534, 3, port), 0);
     EXPECT_EQ(port, 65534);
+    if (!TcpPortIsFree(65535)) GTEST_SKIP() << "TCP port 65535 in use on this machine";
+    port = kUntouched;
+    EXPECT_EQ(findUsablePort(65535, 1, port), 0);
+    EXPECT_EQ(port, 65535);
+    port = kUntouched;
+    EXPECT_EQ(findUsablePort(65535, 10, port), 0) << "a search that starts at the top port";
+    EXPECT_EQ(port, 65535);
 }
 
 // A pair needs p and p+1; candidates step by two, so a held port costs one candidate.

@@ -119,6 +119,11 @@ public:
         kLockBusy,
         kNoLockFile,
         kSwapped,
+        kTemporaryNotCreated,
+        kTemporaryNotWritten,
+        kTemporaryNotFlushed,
+        kTemporaryNotClosed,
+        kTemporaryNotMoved,
     };
     Failure LastFailure() const { return failure_; }
 

@@ -186,22 +186,26 @@ FolderFile::ReplaceResult FolderFile::Replace(const std::string& contents, const
     } catch (const std::bad_alloc&) {
         return ReplaceResult::kNoMemory;
     }
-    if (fd < 0) return ReplaceResult::kFailed;
+    if (fd < 0) return ReplaceResult::kNotCreated;
 
     bool ok = true;
     if (exists) {
         KeepOwnerOfReplaced(fd, old);
         ok = fchmod(fd, old.st_mode & 0777) == 0;
     }
-    ok = ok && WriteAll(fd, contents) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
+    ReplaceResult result = ReplaceResult::kReplaced;
+    if (!ok || !WriteAll(fd, contents)) {
+        result = ReplaceResult::kNotWritten;
+    } else if (fsync(fd) != 0) {
+        result = ReplaceResult::kNotFlushed;
+    }
+    if (close(fd) != 0 && result == ReplaceResult::kReplaced) result = ReplaceResult::kNotClosed;
     // Asked again as late as can be: a file swapped in while the new one was
     // written is not replaced either. (A rename replaces a link itself, never
     // what it leads to, so what slips in after this is not written through.)
-    ReplaceResult result = ok ? ReplaceResult::kReplaced : ReplaceResult::kFailed;
-    if (ok && !StillTheFileRead(folder, name_, read)) result = ReplaceResult::kSwapped;
+    if (result == ReplaceResult::kReplaced && !StillTheFileRead(folder, name_, read)) result = ReplaceResult::kSwapped;
     if (result == ReplaceResult::kReplaced && renameat(folder, temporary.c_str(), folder, name_.c_str()) != 0)
-        result = ReplaceResult::kFailed;
+        result = ReplaceResult::kNotMoved;
     if (result != ReplaceResult::kReplaced) {
         unlinkat(folder, temporary.c_str(), 0);
         return result;

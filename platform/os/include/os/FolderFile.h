@@ -61,6 +61,12 @@ public:
         kSwapped,  // the name leads to another file (or a link) than the one read
         kFailed,
         kNoMemory,
+        // The step that failed, where the system tells them apart.
+        kNotCreated,  // the temporary file beside it
+        kNotWritten,  // the new contents (or its mode) into the temporary
+        kNotFlushed,
+        kNotClosed,
+        kNotMoved,  // the temporary into the file's place
     };
     // As ReplaceWholeFile, and only while the name still leads to the file
     // that read saw (or to none when it was missing); with nothing changed
