@@ -51,6 +51,8 @@ struct FileIdentity;
 enum class FileReadResult;
 }  // namespace os
 
+OS_OWN_NAMES_BEGIN
+
 class COMMONELEMENT_API CSettingFileImpl {
 public:
     enum class BatchMode {
@@ -146,5 +148,7 @@ private:
     CSettingFileImpl& file_;
     bool open_;
 };
+
+OS_OWN_NAMES_END
 
 #endif
