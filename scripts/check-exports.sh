@@ -19,7 +19,9 @@ if [ ! -s "$list.listed" ]; then
   exit 1
 fi
 
-for library in $(cut -d' ' -f1 "$list.listed" | sort -u); do
+# Every library listed, and every library of ours built, listed or not.
+libraries=$( (cut -d' ' -f1 "$list.listed"; cd "$build/bin" && ls libBaseMgrService.so libbasemgr-*.so 2>/dev/null) | sort -u)
+for library in $libraries; do
   file="$build/bin/$library"
   if [ ! -f "$file" ]; then
     echo "exports: $file is missing (build it first)" >&2
