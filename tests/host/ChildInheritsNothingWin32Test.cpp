@@ -29,11 +29,14 @@ public:
         startup.cb = sizeof(startup);
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = readEnd;
-        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        HANDLE discard = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+        startup.hStdOutput = discard;
+        startup.hStdError = discard;
         started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                                   &startup, &process_) != 0;
         CloseHandle(readEnd);
+        if (discard != INVALID_HANDLE_VALUE) CloseHandle(discard);
     }
     ~WaitingChild() {
         if (writeEnd_ != nullptr) CloseHandle(writeEnd_);
