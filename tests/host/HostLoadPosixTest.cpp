@@ -10,10 +10,12 @@
 
 #include "HostOwnStack.h"
 #include "IBaseMgrService.h"
+#include "IBaseMgrSettings.h"
 #include "LoadedComponent.h"
 #include "PlantedDecoy.h"
 #include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
+#include "os/BoundSocket.h"
 #include "os/Module.h"
 
 namespace {
@@ -82,6 +84,12 @@ TEST(HostLoadPosix, ComponentLoadedGloballyLeavesTheHostsLaterStackItsOwnNames) 
     ASSERT_NE(get, nullptr);
     IBaseMgrService* service = get();
     ASSERT_NE(service, nullptr);
+    {
+        // Off the default port, which other tests running beside this one search from.
+        os::BoundSocket probe;
+        ASSERT_TRUE(probe.Bind(os::Transport::kUdp, 0));
+        ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(probe.LocalPort()), 0);
+    }
     ASSERT_EQ(service->StartUA(), 0);
 
     const HostOwnStack host(HOST_OWN_LIBSTACK);
