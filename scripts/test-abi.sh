@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The ABI guard: the host interfaces and the component's export against the
 # committed baseline (tests/abi/BaseMgrService.abi), then the proof that the
-# guard catches a moved or retyped slot and accepts an appended one.
+# guard catches a moved or retyped slot and accepts an appended one, and
+# every library's exports against the list in docs/ABI.md.
 # Reuses the Linux suite's build (RelWithDebInfo: abidw reads debug info).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,3 +14,6 @@ fi
 cmake --build "$build" -j"$(nproc)" --target BaseMgrService >/dev/null
 python3 tests/abi/abicheck.py check --component "$build/bin/libBaseMgrService.so"
 python3 tests/abi/abicheck.py fixtures
+# The exports of the component and its stand-ins, against docs/ABI.md; the
+# component's target builds them all.
+scripts/check-exports.sh "$build"

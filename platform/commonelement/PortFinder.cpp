@@ -52,6 +52,10 @@ int Search(int base, int count, int step, int width, Usable usable, int& port) {
 
 }  // namespace
 
+OS_OWN_NAMES_BEGIN
+
 int findUsablePort(int base, int count, int& port) { return Search(base, count, 1, 1, IsUsablePort, port); }
 
 int findUsablePortPair(int base, int count, int& port) { return Search(base, count, kPairStep, 2, IsUsablePair, port); }
+
+OS_OWN_NAMES_END

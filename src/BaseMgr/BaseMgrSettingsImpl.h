@@ -4,8 +4,11 @@
 #define BASEMGR_BASEMGRSETTINGSIMPL_H
 
 #include "IBaseMgrSettings.h"
+#include "os/Export.h"
 
+OS_OWN_NAMES_BEGIN
 class CSettingFileImpl;
+OS_OWN_NAMES_END
 
 class CBaseMgrSettingsImpl : public IBaseMgrSettings {
 public:

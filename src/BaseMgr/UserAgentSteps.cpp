@@ -1,15 +1,87 @@
 #include "UserAgentSteps.h"
 
+#include <mutex>
+#include <system_error>
+
 #include "PortFinder.h"
 #include "SipStack.h"
 #include "os/Sockets.h"
 
+namespace {
+
+// The SIP stack's entries, looked up in the stack's own file (loaded by full
+// path from this library's folder, kept local) and never through the
+// process's symbol scope: a host with a stack of its own under the same plain
+// names, linked in or loaded globally before us, would otherwise receive
+// every call. The stack is not linked, so its names never join the host's
+// scope either.
+struct StackEntries {
+    decltype(&sipx_init) init = nullptr;
+    decltype(&sipx_set_mode) setMode = nullptr;
+    decltype(&sipx_set_user_agent) setUserAgent = nullptr;
+    decltype(&sipx_set_media_port) setMediaPort = nullptr;
+    decltype(&sipx_quit) quit = nullptr;
+};
+
+constexpr char kStackLibrary[] = "stack.dll";
+
+template <typename Entry>
+void Find(os::ModuleHandle stack, const char* name, Entry& entry) {
+    entry = reinterpret_cast<Entry>(os::FindExport(stack, name));
+}
+
+// Loaded on the first call that finds it, and kept for the life of the
+// process: the stack pins itself when it first starts. A load that failed
+// (no memory, no file) is tried again by the next call.
+const StackEntries& Stack() {
+    static std::mutex lock;
+    static StackEntries entries;
+    try {
+        std::lock_guard<std::mutex> hold(lock);
+        if (entries.init != nullptr) return entries;
+        const os::ModuleHandle stack = os::LoadSiblingLibrary(kStackLibrary, kStackLibrary);
+        if (stack == nullptr) return entries;
+        StackEntries found;
+        Find(stack, "sipx_init", found.init);
+        Find(stack, "sipx_set_mode", found.setMode);
+        Find(stack, "sipx_set_user_agent", found.setUserAgent);
+        Find(stack, "sipx_set_media_port", found.setMediaPort);
+        Find(stack, "sipx_quit", found.quit);
+        if (found.init == nullptr || found.setMode == nullptr || found.setUserAgent == nullptr ||
+            found.setMediaPort == nullptr || found.quit == nullptr) {
+            os::FreeLibraryHandle(stack);
+            return entries;
+        }
+        entries = found;
+    } catch (const std::system_error&) {
+        // The lock could not be had: as if the stack were missing.
+    }
+    return entries;
+}
+
+// A missing stack fails the initialisation; the other calls then never come.
+int StackInit(int reserved1, int reserved2, int sipPort, int reserved4) {
+    return Stack().init != nullptr ? Stack().init(reserved1, reserved2, sipPort, reserved4) : -1;
+}
+void StackSetMode(int mode) {
+    if (Stack().setMode != nullptr) Stack().setMode(mode);
+}
+void StackSetUserAgent(const char* userAgent) {
+    if (Stack().setUserAgent != nullptr) Stack().setUserAgent(userAgent);
+}
+void StackSetMediaPort(int firstPort, int secondPort) {
+    if (Stack().setMediaPort != nullptr) Stack().setMediaPort(firstPort, secondPort);
+}
+void StackQuit() {
+    if (Stack().quit != nullptr) Stack().quit();
+}
+
+}  // namespace
+
 const UserAgentSteps& RealUserAgentSteps() {
-    // Filled when first asked for: the stack's and the common element
-    // library's addresses are known only once they are loaded.
-    static const UserAgentSteps real = {&os::SocketStartup,      &os::SocketCleanup,   &findUsablePort,
-                                        &findUsablePortPair,     &sipx_init,           &sipx_set_mode,
-                                        &sipx_set_user_agent,    &sipx_set_media_port, &sipx_quit,
-                                        &os::LoadSiblingLibrary, &os::FindExport,      &os::FreeLibraryHandle};
+    static const UserAgentSteps real = {&os::SocketStartup,      &os::SocketCleanup, &findUsablePort,
+                                        &findUsablePortPair,     &StackInit,         &StackSetMode,
+                                        &StackSetUserAgent,      &StackSetMediaPort, &StackQuit,
+                                        &os::LoadSiblingLibrary, &os::FindExport,    &os::FreeLibraryHandle};
     return real;
 }

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <string>
 
+#include "HostOwnStack.h"
 #include "IBaseMgrService.h"
+#include "IBaseMgrSettings.h"
 #include "LoadedComponent.h"
 #include "PlantedDecoy.h"
 #include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
+#include "os/BoundSocket.h"
 #include "os/Module.h"
 
 namespace {
@@ -66,6 +69,41 @@ TEST(HostLoadPosix, HostsOwnLibstackDoesNotStandInForTheComponentsImport) {
     service->Release();
     component.Unload();
     dlclose(hostsOwn);
+}
+
+// The other way round: a host that loads the component with RTLD_GLOBAL and
+// its own stack afterwards. The host's own calls of its stack's names,
+// resolved through the process's scope, still reach the host's stack while
+// the user agent runs: none of the component's libraries in that scope
+// exports them.
+TEST(HostLoadPosix, ComponentLoadedGloballyLeavesTheHostsLaterStackItsOwnNames) {
+    const std::string path = TestProgramFolder() + os::PlatformLibraryName("BaseMgrService.dll");
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const auto get = reinterpret_cast<GetBaseMgrServiceFn>(dlsym(library, "GetBaseMgrService"));
+    ASSERT_NE(get, nullptr);
+    IBaseMgrService* service = get();
+    ASSERT_NE(service, nullptr);
+    {
+        // Off the default port, which other tests running beside this one search from.
+        os::BoundSocket probe;
+        ASSERT_TRUE(probe.Bind(os::Transport::kUdp, 0));
+        ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(probe.LocalPort()), 0);
+    }
+    ASSERT_EQ(service->StartUA(), 0);
+
+    const HostOwnStack host(HOST_OWN_LIBSTACK);
+    ASSERT_TRUE(host.Found()) << dlerror();
+    EXPECT_EQ(host.Start(5060), 0) << "the host's start reached the component's stack, already started";
+    EXPECT_EQ(host.Port(), 5060);
+    EXPECT_EQ(host.Calls(), 1);
+    host.Stop();
+    EXPECT_EQ(host.Calls(), 2);
+    EXPECT_GT(service->GetUAPort(), 0) << "the host's stop reached the component's stack";
+
+    EXPECT_EQ(service->StopUA(), 0);
+    service->Release();
+    dlclose(library);
 }
 
 }  // namespace

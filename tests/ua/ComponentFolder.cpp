@@ -26,3 +26,25 @@ bool ComponentFolder::Add(std::initializer_list<const char*> dllNames) {
 std::string ComponentFolder::PathOf(const char* dllName) const {
     return (folder_.Path() / os::PlatformLibraryName(dllName)).u8string();
 }
+
+ComponentFolder::~ComponentFolder() { os::FreeLibraryHandle(stack_); }
+
+void* ComponentFolder::StackEntry(const char* name) {
+    if (stack_ == nullptr) stack_ = os::LoadLibraryByPath(PathOf("stack.dll").c_str());
+    return os::FindExport(stack_, name);
+}
+
+int ComponentFolder::StackSipPort() {
+    const auto entry = reinterpret_cast<int (*)()>(StackEntry("sipx_get_sip_port"));
+    return entry != nullptr ? entry() : -1;
+}
+
+int ComponentFolder::StackMode() {
+    const auto entry = reinterpret_cast<int (*)()>(StackEntry("sipx_get_mode"));
+    return entry != nullptr ? entry() : -1;
+}
+
+void ComponentFolder::StackMediaPort(int* firstPort, int* secondPort) {
+    const auto entry = reinterpret_cast<void (*)(int*, int*)>(StackEntry("sipx_get_media_port"));
+    if (entry != nullptr) entry(firstPort, secondPort);
+}

@@ -19,6 +19,7 @@ public:
     // Removed at the end with what it holds (what cannot be removed, a
     // library still loaded, stays).
     ComponentFolder() = default;
+    ~ComponentFolder();
     ComponentFolder(const ComponentFolder&) = delete;
     ComponentFolder& operator=(const ComponentFolder&) = delete;
 
@@ -27,8 +28,20 @@ public:
     bool Add(std::initializer_list<const char*> dllNames);
     std::string PathOf(const char* dllName) const;
 
+    // What the stack copied here reports (sipx_get_sip_port, sipx_get_mode,
+    // sipx_get_media_port): the component loads its stack from its own
+    // folder, so a stack the test links is another one. -1 when the stack
+    // cannot be loaded.
+    int StackSipPort();
+    int StackMode();
+    void StackMediaPort(int* firstPort, int* secondPort);
+
 private:
+    // Loads the copy on first use; null when missing.
+    void* StackEntry(const char* name);
+
     TemporaryFolder folder_{"basemgr-ua"};
+    void* stack_ = nullptr;  // os::ModuleHandle, released with the folder
 };
 
 #endif

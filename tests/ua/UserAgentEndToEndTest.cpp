@@ -10,7 +10,6 @@
 #include "ComponentFolder.h"
 #include "IBaseMgrSettings.h"
 #include "SipPeer.h"
-#include "SipStack.h"
 #include "TraceRecorder.h"
 
 namespace {
@@ -59,7 +58,7 @@ protected:
 TEST_F(UserAgentEndToEnd, SipPortIsServedWhileStartedAndFreeAfterStop) {
     Load(true, true);
     ASSERT_EQ(service_->StartUA(), 0);
-    const int port = sipx_get_sip_port();
+    const int port = folder_.StackSipPort();
     // From the configured port on; the next ones only if another process took it meanwhile.
     EXPECT_GE(port, basePort_);
     EXPECT_LT(port, basePort_ + 500);
@@ -68,15 +67,15 @@ TEST_F(UserAgentEndToEnd, SipPortIsServedWhileStartedAndFreeAfterStop) {
 
     int first = 0;
     int second = 0;
-    sipx_get_media_port(&first, &second);
+    folder_.StackMediaPort(&first, &second);
     EXPECT_GE(first, 10511) << "the pair found from 10511 comes first";
     EXPECT_LE(first, 10529);
     EXPECT_GE(second, 10500);
     EXPECT_LE(second, 10518);
-    EXPECT_EQ(sipx_get_mode(), 2);
+    EXPECT_EQ(folder_.StackMode(), 2);
 
     ASSERT_EQ(service_->StopUA(), 0);
-    EXPECT_EQ(sipx_get_sip_port(), -1);
+    EXPECT_EQ(folder_.StackSipPort(), -1);
     EXPECT_TRUE(UdpPortIsFree(port));
 }
 
@@ -85,7 +84,7 @@ TEST_F(UserAgentEndToEnd, StartStopAndStartAgain) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(service_->StartUA(), 0);
-        ExpectAnswersOptions(sipx_get_sip_port());
+        ExpectAnswersOptions(folder_.StackSipPort());
         ASSERT_EQ(service_->StopUA(), 0);
     }
 }
@@ -93,10 +92,10 @@ TEST_F(UserAgentEndToEnd, StartStopAndStartAgain) {
 TEST_F(UserAgentEndToEnd, DestroyingAStartedServiceFreesThePort) {
     Load(true, true);
     ASSERT_EQ(service_->StartUA(), 0);
-    const int port = sipx_get_sip_port();
+    const int port = folder_.StackSipPort();
     service_->Release();
     service_ = nullptr;
-    EXPECT_EQ(sipx_get_sip_port(), -1);
+    EXPECT_EQ(folder_.StackSipPort(), -1);
     EXPECT_TRUE(UdpPortIsFree(port));
 }
 
@@ -109,7 +108,7 @@ TEST_P(UserAgentHeldPort, ComesUpOnALaterPort) {
     ASSERT_TRUE(holder.Bind(GetParam(), basePort_)) << "port " << basePort_ << " taken meanwhile";
     EXPECT_EQ(service_->GetUAPort(), 0) << "not started yet";
     ASSERT_EQ(service_->StartUA(), 0);
-    const int port = sipx_get_sip_port();
+    const int port = folder_.StackSipPort();
     EXPECT_GT(port, basePort_);
     EXPECT_LT(port, basePort_ + 500);
     // The host learns the port it must advertise; the configured one is unchanged.
@@ -145,13 +144,13 @@ TEST_P(UserAgentMissingSibling, FailsWithItsTraceLineAndGivesEverythingBack) {
 
     EXPECT_EQ(service_->StartUA(), -1);
     EXPECT_EQ(traces.Count(missing.module, missing.message), 1);
-    EXPECT_EQ(sipx_get_sip_port(), -1) << "the stack was left initialised";
+    EXPECT_EQ(folder_.StackSipPort(), -1) << "the stack was left initialised";
     EXPECT_TRUE(UdpPortIsFree(basePort_)) << "the SIP port was left bound";
     EXPECT_EQ(service_->StopUA(), 1) << "the started flag must stay 0";
 
     ASSERT_TRUE(folder_.Add({"ZorlixServiceEntry.dll", "MsgPumpService.dll"}));
     ASSERT_EQ(service_->StartUA(), 0);
-    ExpectAnswersOptions(sipx_get_sip_port());
+    ExpectAnswersOptions(folder_.StackSipPort());
     EXPECT_EQ(service_->StopUA(), 0);
 }
 

@@ -6,7 +6,6 @@
 #include "ComponentFolder.h"
 #include "IBaseMgrSettings.h"
 #include "SipPeer.h"
-#include "SipStack.h"
 
 namespace {
 
@@ -19,11 +18,11 @@ TEST(UserAgentUnload, UnloadWhileStartedStopsTheUserAgent) {
     ASSERT_NE(service, nullptr);
     service->GetSettings()->SetSIPLocalPort(RecentlyFreePort());
     ASSERT_EQ(service->StartUA(), 0);
-    const int port = sipx_get_sip_port();
+    const int port = folder.StackSipPort();
     ASSERT_GT(port, 0);
 
     component.Unload();  // the reference is still held
-    EXPECT_EQ(sipx_get_sip_port(), -1);
+    EXPECT_EQ(folder.StackSipPort(), -1);
     EXPECT_TRUE(UdpPortIsFree(port));
 }
 

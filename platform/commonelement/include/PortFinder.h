@@ -9,6 +9,8 @@
 
 #include "CommonElementExport.h"
 
+OS_OWN_NAMES_BEGIN
+
 // Tries base, base+1, ... (count ports in all) and returns 0 with port set to
 // the first one on which both a UDP and a TCP socket can be bound (SIP listens
 // on both). -1 when none; port is then left alone.
@@ -19,5 +21,7 @@ COMMONELEMENT_API int findUsablePort(int base, int count, int& port);
 // step by two so that no two of them share a port. Returns 0 with port set to
 // p of the first usable pair, or -1 with port left alone.
 COMMONELEMENT_API int findUsablePortPair(int base, int count, int& port);
+
+OS_OWN_NAMES_END
 
 #endif

@@ -51,6 +51,8 @@ struct FileIdentity;
 enum class FileReadResult;
 }  // namespace os
 
+OS_OWN_NAMES_BEGIN
+
 class COMMONELEMENT_API CSettingFileImpl {
 public:
     enum class BatchMode {
@@ -176,5 +178,7 @@ private:
     CSettingFileImpl& file_;
     bool open_;
 };
+
+OS_OWN_NAMES_END
 
 #endif

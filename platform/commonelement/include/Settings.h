@@ -4,6 +4,8 @@
 
 #include "CommonElementExport.h"
 
+OS_OWN_NAMES_BEGIN
+
 class COMMONELEMENT_API CSettings {
 public:
     // The process-wide object, created on first use; never null.
@@ -23,5 +25,7 @@ private:
     int sipPort_;
     int rtpStartPort_;
 };
+
+OS_OWN_NAMES_END
 
 #endif

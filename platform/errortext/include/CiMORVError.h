@@ -14,6 +14,8 @@
 #define IMORVERROR_API OS_IMPORT
 #endif
 
+OS_OWN_NAMES_BEGIN
+
 class IMORVERROR_API CiMORVError {
 public:
     // The process-wide object, created on first use; never null.
@@ -31,5 +33,7 @@ private:
     os::CriticalSection lock_;  // guards language_
     std::string language_;
 };
+
+OS_OWN_NAMES_END
 
 #endif

@@ -20,7 +20,9 @@ int Fd(std::uintptr_t handle) { return static_cast<int>(handle); }
 bool BoundSocket::Bind(Transport transport, int port) {
     Close();
     if (port < 0 || port > 65535) return false;
-    const int fd = socket(AF_INET, transport == Transport::kUdp ? SOCK_DGRAM : SOCK_STREAM, 0);
+    // Close-on-exec from the start: a program the host starts must not keep
+    // the port, or receive its datagrams, after we let it go.
+    const int fd = socket(AF_INET, (transport == Transport::kUdp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     sockaddr_in address{};
     address.sin_family = AF_INET;

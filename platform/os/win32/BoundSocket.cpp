@@ -13,13 +13,30 @@ static_assert(sizeof(SOCKET) == sizeof(std::uintptr_t), "SOCKET must fit the han
 
 namespace {
 SOCKET Native(std::uintptr_t handle) { return static_cast<SOCKET>(handle); }
+
+// Sockets are inheritable by default: a program the host starts with
+// inherited handles would keep the port, and receive its datagrams, after we
+// let it go. Systems before Windows 7 SP1 refuse the flag; there the handle's
+// inherit bit is cleared instead.
+SOCKET NonInheritableSocket(Transport transport) {
+    const int type = transport == Transport::kUdp ? SOCK_DGRAM : SOCK_STREAM;
+    const int protocol = transport == Transport::kUdp ? IPPROTO_UDP : IPPROTO_TCP;
+    SOCKET s = WSASocketW(AF_INET, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    if (s != INVALID_SOCKET || WSAGetLastError() != WSAEINVAL) return s;
+    s = WSASocketW(AF_INET, type, protocol, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    if (s == INVALID_SOCKET) return s;
+    if (!SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0)) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
 }  // namespace
 
 bool BoundSocket::Bind(Transport transport, int port) {
     Close();
     if (port < 0 || port > 65535) return false;
-    const SOCKET s = socket(AF_INET, transport == Transport::kUdp ? SOCK_DGRAM : SOCK_STREAM,
-                            transport == Transport::kUdp ? IPPROTO_UDP : IPPROTO_TCP);
+    const SOCKET s = NonInheritableSocket(transport);
     if (s == INVALID_SOCKET) return false;
     // Without this a socket that set SO_REUSEADDR elsewhere could share the port.
     BOOL exclusive = TRUE;

@@ -5,6 +5,8 @@
 #include "ThreadExport.h"
 #include "os/CriticalSection.h"
 
+OS_OWN_NAMES_BEGIN
+
 class ZORLIXTHREAD_API JMutex {
 public:
     JMutex();
@@ -24,5 +26,7 @@ public:
 private:
     os::CriticalSection section_;
 };
+
+OS_OWN_NAMES_END
 
 #endif

@@ -11,6 +11,8 @@
 #include "ThreadExport.h"
 #include "os/Thread.h"
 
+OS_OWN_NAMES_BEGIN
+
 class ZORLIXTHREAD_API JThread {
 public:
     JThread();
@@ -63,5 +65,7 @@ private:
     Control* control_;
     os::Thread thread_;
 };
+
+OS_OWN_NAMES_END
 
 #endif

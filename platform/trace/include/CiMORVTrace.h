@@ -22,6 +22,8 @@ enum TraceLevel { kTraceCritical = 0, kTraceError = 1, kTraceWarning = 2, kTrace
 using TraceSink = void (*)(void* context, int level, const std::string& module, const std::string& file, int line,
                            const std::string& message);
 
+OS_OWN_NAMES_BEGIN
+
 class IMORVTRACE_API CiMORVTrace {
 public:
     // The process-wide trace object; never null. The name is accepted for
@@ -57,5 +59,7 @@ private:
     void* sinkContext_;
     bool console_;
 };
+
+OS_OWN_NAMES_END
 
 #endif

@@ -1,0 +1,5 @@
+#include <dlfcn.h>
+
+#include "LoadGlobally.h"
+
+void* LoadGlobally(const std::string& path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL); }
