@@ -230,7 +230,7 @@ TEST_F(FileFailureTest, ALockNameThatIsNoRegularFileIsRefused) {
         const Clock::time_point begin = Clock::now();
         EXPECT_EQ(settings->SaveSettings(path.c_str()), -1);
         EXPECT_LT(Clock::now() - begin, milliseconds(1000));
-        ExpectOneLineNaming(traces, path, "lock could not be taken");
+        ExpectOneLineNaming(traces, path, "lock file could not be created");
         EXPECT_EQ(ReadBytes(path), kStored);
         struct stat info {};
         ASSERT_EQ(lstat(lockPath.c_str(), &info), 0);

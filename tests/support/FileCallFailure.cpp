@@ -1,4 +1,5 @@
 #include "FileCallFailure.h"
+#include "FsyncHook.h"
 
 #include <array>
 #include <cerrno>
@@ -30,6 +31,7 @@ std::array<int, kCalls> counts{};
 std::function<void(int, const char*)> beforeCreation;
 std::function<void()> beforeRead;
 std::function<void()> beforeFlock;
+std::function<void()> beforeFsync;
 int lastCreationFlags = 0;
 int temporaryFd = -1;
 
@@ -90,7 +92,12 @@ void BeforeNextRead(std::function<void()> action) {
     beforeRead = std::move(action);
 }
 
-std::function<void()> TakeFsyncAction();  // FsyncHook.cpp
+// Here with the replaced fsync, so that a test that only sets this action
+// links the replacement too.
+void BeforeNextFsync(std::function<void()> action) {
+    std::lock_guard<std::mutex> guard(planMutex);
+    beforeFsync = std::move(action);
+}
 
 void BeforeNextFlock(std::function<void()> action) {
     std::lock_guard<std::mutex> guard(planMutex);
@@ -152,7 +159,12 @@ SEAM ssize_t read(int fd, void* buffer, size_t size) {
 }
 
 SEAM int fsync(int fd) {
-    if (const std::function<void()> action = testing_support::TakeFsyncAction()) action();
+    std::function<void()> action;
+    {
+        std::lock_guard<std::mutex> guard(testing_support::planMutex);
+        action.swap(testing_support::beforeFsync);
+    }
+    if (action) action();
     using Fstat = int (*)(int, struct stat*);
     static const Fstat realFstat = testing_support::Real<Fstat>("fstat");
     struct stat info {};
