@@ -156,12 +156,18 @@ struct ReleaseThenKeepRunning : ReportCounter {
         cameBack = true;
         return 0;
     }
-    // Lets OnTimer return 300 ms from now, from another thread.
+    // Lets OnTimer return 300 ms from now, from another thread. Returns once
+    // that thread runs: on Windows a thread that has not started by the time
+    // the unload holds the loader lock would wait for the unload.
     std::thread ReturnLater() {
-        return std::thread([this] {
+        std::atomic<bool> running{false};
+        std::thread later([this, &running] {
+            running = true;
             std::this_thread::sleep_for(milliseconds(300));
             mayReturn = true;
         });
+        while (!running.load()) std::this_thread::sleep_for(milliseconds(1));
+        return later;
     }
     IBaseMgrService* service = nullptr;
     std::atomic<bool> released{false};

@@ -16,7 +16,9 @@ FileReadResult FolderFile::Examine(bool& folder, bool& writable) const {
                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileReadResult::kMissing;
+        // A name Windows cannot hold (a line break, a colon...) names no file.
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME)
+            return FileReadResult::kMissing;
         return error == ERROR_ACCESS_DENIED ? FileReadResult::kDenied : FileReadResult::kFailed;
     }
     FileReadResult result = FileReadResult::kRead;
