@@ -101,6 +101,20 @@ TEST(Unload, StopsATimerThreadThatTheHostNeverReleased) {
     EXPECT_EQ(callback.reports.load(), reportsAtUnload) << "reported after the unload returned";
 }
 
+// Starts a timer reported every pass on service with callback, and waits
+// until the callback has released the timer service from inside OnTimer.
+template <typename Callback>
+void StartAndWaitForTheRelease(IBaseMgrService* service, Callback& callback) {
+    callback.service = service;
+    ITimerService* timers = service->GetTimerService();
+    ASSERT_NE(timers, nullptr);
+    ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
+    ASSERT_EQ(timers->SetCallback(&callback), 0);
+    const Clock::time_point deadline = Clock::now() + milliseconds(5000);
+    while (!callback.released.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_TRUE(callback.released.load());
+}
+
 // A host that released the timer service from inside OnTimer (its thread then
 // ends by itself once OnTimer returns) and unloads early later: the unload
 // still destroys the service object it holds, and the next load is fresh.
@@ -121,14 +135,8 @@ TEST(Unload, DestroysTheHeldObjectAfterAReleaseFromInsideOnTimer) {
         ASSERT_NE(service, nullptr);
         service->AddRef();
         ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(kMarkerPort), 0);
-        callback.service = service;
-        ITimerService* timers = service->GetTimerService();
-        ASSERT_NE(timers, nullptr);
-        ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
-        ASSERT_EQ(timers->SetCallback(&callback), 0);
-        const Clock::time_point deadline = Clock::now() + milliseconds(5000);
-        while (!callback.released.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(2));
-        ASSERT_TRUE(callback.released.load());
+        StartAndWaitForTheRelease(service, callback);
+        if (HasFatalFailure()) return;
         component.Unload();
     }
     EXPECT_EQ(CSettings::Instance()->GetSystemSIPPort(0), kDefaultSipPort)
@@ -175,19 +183,6 @@ struct ReleaseThenKeepRunning : ReportCounter {
     std::atomic<bool> cameBack{false};
     Clock::time_point returnedAt{};
 };
-
-// Starts a timer reported every pass on service with callback, and waits
-// until the callback has released the service.
-void StartAndWaitForTheRelease(IBaseMgrService* service, ReleaseThenKeepRunning& callback) {
-    callback.service = service;
-    ITimerService* timers = service->GetTimerService();
-    ASSERT_NE(timers, nullptr);
-    ASSERT_EQ(timers->StartTimer(timers->AddTimer(0, 100)), 0);
-    ASSERT_EQ(timers->SetCallback(&callback), 0);
-    const Clock::time_point deadline = Clock::now() + milliseconds(5000);
-    while (!callback.released.load() && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
-    ASSERT_TRUE(callback.released.load());
-}
 
 // Unloads while the let-go thread is still inside OnTimer, and says whether
 // the unload waited for it (the thread would otherwise return into unmapped
