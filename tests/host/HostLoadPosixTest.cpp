@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FreePort.h"
 #include "HostOwnStack.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
@@ -15,7 +16,6 @@
 #include "PlantedDecoy.h"
 #include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
-#include "os/BoundSocket.h"
 #include "os/Module.h"
 
 namespace {
@@ -47,6 +47,7 @@ TEST(HostLoadPosix, RelativeLoadThenChangeOfFolderLoadsTheRealSiblings) {
     ASSERT_NE(service, nullptr);
 
     working.MoveTo(planted.Path());
+    ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(RecentlyFreePort()), 0);
     EXPECT_EQ(service->StartUA(), 0);
     EXPECT_FALSE(DecoyRanIn(planted.Path())) << "a sibling was loaded from the new working folder";
     service->StopUA();
@@ -64,6 +65,7 @@ TEST(HostLoadPosix, HostsOwnLibstackDoesNotStandInForTheComponentsImport) {
     ASSERT_TRUE(component.Loaded()) << dlerror();
     IBaseMgrService* service = component.Get();
     ASSERT_NE(service, nullptr);
+    ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(RecentlyFreePort()), 0);
     EXPECT_EQ(service->StartUA(), 0) << "the SIP stack is the component's own";
     service->StopUA();
     service->Release();
@@ -84,12 +86,7 @@ TEST(HostLoadPosix, ComponentLoadedGloballyLeavesTheHostsLaterStackItsOwnNames) 
     ASSERT_NE(get, nullptr);
     IBaseMgrService* service = get();
     ASSERT_NE(service, nullptr);
-    {
-        // Off the default port, which other tests running beside this one search from.
-        os::BoundSocket probe;
-        ASSERT_TRUE(probe.Bind(os::Transport::kUdp, 0));
-        ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(probe.LocalPort()), 0);
-    }
+    ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(RecentlyFreePort()), 0);
     ASSERT_EQ(service->StartUA(), 0);
 
     const HostOwnStack host(HOST_OWN_LIBSTACK);

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "FreePort.h"
 #include "IBaseMgrSettings.h"
 #include "os/BoundSocket.h"
 #include "os/Sockets.h"
 
 namespace {
-
-// A port on which nothing is bound a moment ago.
-int FreePort() {
-    os::BoundSocket probe;
-    return probe.Bind(os::Transport::kUdp, 0) ? probe.LocalPort() : -1;
-}
 
 // Any port number: the host's stack keeps it and binds nothing.
 constexpr int kHostsPort = 5060;
@@ -36,7 +31,7 @@ void ExpectTheUserAgentRunsOnItsOwnStack(IBaseMgrService* service, const HostOwn
     ASSERT_EQ(host.Start(kHostsPort), 0) << "the host's stack runs before the component's";
     const int before = host.Calls();
 
-    const int base = FreePort();
+    const int base = RecentlyFreePort();
     ASSERT_GT(base, 0);
     ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(base), 0);
     ASSERT_EQ(service->StartUA(), 0);

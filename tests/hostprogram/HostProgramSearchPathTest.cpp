@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FreePort.h"
 #include "HostProgramFixture.h"
 #include "PlantedDecoy.h"
 #include "os/Module.h"
@@ -45,7 +46,8 @@ TEST_P(PlantedLibraryTest, IsNeverLoaded) {
     if (GetParam().onLibraryPath) environment.push_back("LD_LIBRARY_PATH=" + planted.string());
     const ChildResult result = RunChild("/bin/sh",
                                         {"-c", "cd '" + planted.string() + "' && exec '" + ProgramPath() +
-                                                   "' --seconds 0 --settings '" + SettingsFile() + "'"},
+                                                   "' --seconds 0 --settings '" + SettingsFile() +
+                                                   "' --set SIPLocalPort=" + std::to_string(RecentlyFreePort())},
                                         environment, Folder());
 
     EXPECT_FALSE(DecoyRanIn(planted)) << "a planted library was loaded";

@@ -54,9 +54,3 @@ bool UdpPortIsFree(int port) {
     os::BoundSocket probe;
     return probe.Bind(os::Transport::kUdp, port);
 }
-
-int RecentlyFreePort() {
-    os::BoundSocket probe;
-    if (!probe.Bind(os::Transport::kUdp, 0)) return -1;
-    return probe.LocalPort();
-}

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "FreePort.h"
 #include "os/BoundSocket.h"
 
 // Sends datagram from a fresh socket to 127.0.0.1:port and returns the first
@@ -20,9 +21,6 @@ std::string HeaderValue(const std::string& message, const std::string& name);
 
 // True when a UDP socket can be bound to port on all interfaces right now.
 bool UdpPortIsFree(int port);
-
-// A port that was free a moment ago (the system's choice, held and released).
-int RecentlyFreePort();
 
 namespace os {
 // Names the transport in test names and messages.
