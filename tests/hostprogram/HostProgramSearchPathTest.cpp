@@ -44,11 +44,10 @@ TEST_P(PlantedLibraryTest, IsNeverLoaded) {
 
     std::vector<std::string> environment;
     if (GetParam().onLibraryPath) environment.push_back("LD_LIBRARY_PATH=" + planted.string());
-    const ChildResult result = RunChild("/bin/sh",
-                                        {"-c", "cd '" + planted.string() + "' && exec '" + ProgramPath() +
-                                                   "' --seconds 0 --settings '" + SettingsFile() +
-                                                   "' --set SIPLocalPort=" + std::to_string(RecentlyFreePort())},
-                                        environment, Folder());
+    // Off the default SIP ports, which other tests running beside this one search from.
+    const std::string run = "cd '" + planted.string() + "' && exec '" + ProgramPath() + "' --seconds 0 --settings '" +
+                            SettingsFile() + "' --set SIPLocalPort=" + std::to_string(RecentlyFreePort());
+    const ChildResult result = RunChild("/bin/sh", {"-c", run}, environment, Folder());
 
     EXPECT_FALSE(DecoyRanIn(planted)) << "a planted library was loaded";
     EXPECT_EQ(result.exitCode, 0) << result.err;
