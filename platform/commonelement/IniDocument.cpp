@@ -1,5 +1,6 @@
 #include "IniDocument.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -12,6 +13,13 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define INIDOCUMENT_BLOCKS 1
+#endif
+
+// The line filter of the passes runs once a line: inlined where it is used.
+#if defined(__GNUC__)
+#define INIDOCUMENT_INLINE __attribute__((always_inline)) inline
+#else
+#define INIDOCUMENT_INLINE inline
 #endif
 
 namespace {
@@ -252,45 +260,78 @@ public:
 
     // A pass over the lines that the filter lets stop it.
     struct Scan {
+        // An entry of the table by a line's first unit: the lengths, in
+        // bytes, of the (at most two) keys that start with the unit, 15 bits
+        // each, 0 for none; or kByPasses when Passes must judge the line (a
+        // blank or control character, '[', every line, more keys, an empty
+        // or a very long name); kBracket for '[' when only the unit after it
+        // decides.
+        static constexpr std::uint32_t kByPasses = std::uint32_t{1} << 31;
+        static constexpr std::uint32_t kBracket = std::uint32_t{1} << 30;
+        static constexpr std::uint32_t kLengthBits = 15;
+        static constexpr std::uint32_t kLongest = (std::uint32_t{1} << kLengthBits) - 1;
+
         explicit Scan(const LineFilter& lines) : filter(lines) {
+            for (unsigned u = 0; u < 256; ++u) keysOf[u] = (filter.every || u <= 0x20 || u == '[') ? kByPasses : 0;
+            if (filter.afterBracket != 0) keysOf['['] = kBracket;
             for (int k = 0; k < filter.keyCount; ++k) {
                 const unsigned first = filter.keys[k].first;
                 if (first > 0xFF) {
                     anyAbove = true;
                     continue;
                 }
-                keysOf[first] = static_cast<unsigned char>(keysOf[first] | (1u << k));
-                if (IsAsciiLetter(first)) keysOf[first ^ 0x20] = keysOf[first];
+                const std::size_t length = filter.keys[k].length * W;
+                Add(first, length);
+                if (IsAsciiLetter(first)) Add(first ^ 0x20, length);
+            }
+        }
+
+        void Add(unsigned first, std::size_t length) {
+            std::uint32_t& entry = keysOf[first];
+            if (entry & (kByPasses | kBracket)) return;
+            if (length == 0 || length > kLongest || (entry >> kLengthBits) != 0) {
+                entry = kByPasses;
+            } else {
+                entry |= static_cast<std::uint32_t>(length) << ((entry == 0) ? 0 : kLengthBits);
             }
         }
 
         LineFilter filter;
-        unsigned char keysOf[256] = {};  // bit k: key k starts with the unit
-        bool anyAbove = false;           // a key starts with a unit above 0xFF
+        std::uint32_t keysOf[256] = {};
+        bool anyAbove = false;  // a key starts with a unit above 0xFF
     };
 
-    // Passes, quicker: the keys that start with the line's first unit are
-    // found in a table.
-    bool Stops(const Scan& scan, std::size_t at) const {
+    // Passes, quicker: one table gives the keys that start with the line's
+    // first unit, and only what follows each of them at its length is looked
+    // at; the rare lines go on to StopsByRule.
+    INIDOCUMENT_INLINE bool Stops(const Scan& scan, std::size_t at) const {
         const unsigned u = At(at);
-        if (u <= 0x20 || u == '[' || scan.filter.every || (u > 0xFF && scan.anyAbove)) return Passes(scan.filter, at);
-        if (u > 0xFF) return false;
-        for (unsigned keys = scan.keysOf[u]; keys != 0; keys &= keys - 1) {
-            const std::size_t after = at + scan.filter.keys[LowestBit(keys)].length * W;
-            if (after >= end_ || EndsName(At(after))) return true;
-        }
-        return false;
+        if (u > 0xFF) return (scan.anyAbove || scan.filter.every) && StopsByRule(scan, at, Scan::kByPasses);
+        const std::uint32_t keys = scan.keysOf[u];
+        if (keys == 0) return false;
+        if (keys & (Scan::kByPasses | Scan::kBracket)) return StopsByRule(scan, at, keys);
+        const std::size_t first = at + (keys & Scan::kLongest);
+        if (first >= end_ || EndsName(At(first))) return true;
+        const std::uint32_t second = keys >> Scan::kLengthBits;
+        return second != 0 && (at + second >= end_ || EndsName(At(at + second)));
+    }
+
+    bool StopsByRule(const Scan& scan, std::size_t at, std::uint32_t keys) const {
+        return (keys & Scan::kBracket) ? BracketLineStops(at, scan.filter.afterBracket) : Passes(scan.filter, at);
     }
 
     bool EndsName(unsigned c) const { return c <= 0x20 || c == '='; }
 
+    // A '[' line at at, when only the unit after the '[' decides.
+    bool BracketLineStops(std::size_t at, unsigned afterBracket) const {
+        if (at + W >= end_) return true;
+        const unsigned next = At(at + W);
+        return next <= 0x20 || FoldAscii(next) == FoldAscii(afterBracket);
+    }
+
     bool Passes(const LineFilter& filter, std::size_t at) const {
         const unsigned u = At(at);
-        if (u == '[' && filter.afterBracket != 0) {
-            if (at + W >= end_) return true;
-            const unsigned next = At(at + W);
-            return next <= 0x20 || FoldAscii(next) == FoldAscii(filter.afterBracket);
-        }
+        if (u == '[' && filter.afterBracket != 0) return BracketLineStops(at, filter.afterBracket);
         if (filter.every || u <= 0x20 || u == '[') return true;
         for (int k = 0; k < filter.keyCount; ++k) {
             if (FoldAscii(u) != FoldAscii(filter.keys[k].first)) continue;

@@ -228,3 +228,24 @@ TEST(IniDocumentRead, FindsTheKeysOfASectionTogetherInEveryEncoding) {
         }
     }
 }
+
+// Keys of different lengths that start with the same character, in either
+// case, two of them or more: each is found, past lines that start like all of them.
+TEST(IniDocumentRead, FindsKeysThatStartAlike) {
+    std::string text = "[S]\r\n";
+    for (int i = 0; i < 40; ++i) text += "AX=0\r\naaa=0\r\n";
+    text += "acccc = 3\r\nABB=2\r\nAa\r\n";
+    const char* const keys[] = {"Aa", "Abb", "Acccc"};
+    const std::string expected[] = {"", "2", "3"};
+    for (std::size_t count : {std::size_t{2}, std::size_t{3}}) {
+        SCOPED_TRACE(count);
+        const IniDocument document(text);
+        std::string values[3];
+        bool found[3] = {};
+        document.FindKeys("S", keys, count, values, found);
+        for (std::size_t k = 0; k < count; ++k) {
+            EXPECT_TRUE(found[k]) << keys[k];
+            EXPECT_EQ(values[k], expected[k]) << keys[k];
+        }
+    }
+}
