@@ -13,7 +13,6 @@
 #include "PlantedDecoy.h"
 #include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
-#include "os/Sockets.h"
 
 namespace {
 
@@ -32,9 +31,7 @@ TEST(HostLoadWin32, RelativeLoadThenChangeOfFolderLoadsTheRealSiblings) {
     IBaseMgrService* service = get();
     ASSERT_NE(service, nullptr);
 
-    ASSERT_EQ(os::SocketStartup(0x0202), 0);
     ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(RecentlyFreePort()), 0);
-    os::SocketCleanup();
     fs::current_path(planted.Path());
     EXPECT_EQ(service->StartUA(), 0);
     EXPECT_FALSE(DecoyRanIn(planted.Path())) << "a sibling was loaded from the new current directory";

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "FreePort.h"
 #include "TestProgramFolder.h"
 
 namespace fs = std::filesystem;
@@ -19,6 +20,8 @@ void HostProgramTest::TearDown() {
     if (temporaryFolder_ != nullptr && HasFailure()) temporaryFolder_->Keep();
     temporaryFolder_.reset();
 }
+
+std::string FreeSipPortSetting() { return "SIPLocalPort=" + std::to_string(RecentlyFreePort()); }
 
 std::string HostProgramTest::SettingsFile() const { return (fs::path(folder_) / "basemgr.ini").string(); }
 

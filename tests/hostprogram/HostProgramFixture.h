@@ -49,6 +49,11 @@ bool Contains(const std::string& text, const std::string& part);
 // anything else as written; empty when the field is missing.
 std::string JsonField(const std::string& line, const std::string& name);
 
+// "SIPLocalPort=<a port free a moment ago>", for --set: a run that must get
+// past the SIP port search searches away from the default ports, which other
+// tests running beside it search from.
+std::string FreeSipPortSetting();
+
 // The run reports success exactly when it saved the settings file, which did
 // not exist before the run.
 void ExpectRunEndedAndSaved(const ChildResult& result, const std::string& settingsFile);

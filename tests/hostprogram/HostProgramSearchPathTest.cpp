@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "FreePort.h"
 #include "HostProgramFixture.h"
 #include "PlantedDecoy.h"
 #include "os/Module.h"
@@ -44,9 +43,8 @@ TEST_P(PlantedLibraryTest, IsNeverLoaded) {
 
     std::vector<std::string> environment;
     if (GetParam().onLibraryPath) environment.push_back("LD_LIBRARY_PATH=" + planted.string());
-    // Off the default SIP ports, which other tests running beside this one search from.
     const std::string run = "cd '" + planted.string() + "' && exec '" + ProgramPath() + "' --seconds 0 --settings '" +
-                            SettingsFile() + "' --set SIPLocalPort=" + std::to_string(RecentlyFreePort());
+                            SettingsFile() + "' --set " + FreeSipPortSetting();
     const ChildResult result = RunChild("/bin/sh", {"-c", run}, environment, Folder());
 
     EXPECT_FALSE(DecoyRanIn(planted)) << "a planted library was loaded";

@@ -163,8 +163,9 @@ protected:
 };
 
 TEST_P(UaStartFailureTest, IsToldInTheChosenLanguageAndTheRunGoesOn) {
-    const ChildResult result = Run({"--library", ComponentWithoutLoader(), "--seconds", "0", "--settings",
-                                    SettingsFile(), "--set", std::string("Language=") + GetParam().language});
+    const ChildResult result =
+        Run({"--library", ComponentWithoutLoader(), "--seconds", "0", "--settings", SettingsFile(), "--set",
+             std::string("Language=") + GetParam().language, "--set", FreeSipPortSetting()});
 
     EXPECT_TRUE(Contains(result.out, "user agent: not started (StartUA -1): \"" + std::string(GetParam().text) +
                                          "\"; going on without it; component loader "))
@@ -176,8 +177,9 @@ TEST_P(UaStartFailureTest, IsToldInTheChosenLanguageAndTheRunGoesOn) {
 }
 
 TEST_P(UaStartFailureTest, JsonCarriesTheComponentsReason) {
-    const ChildResult result = Run({"--json", "--library", ComponentWithoutLoader(), "--seconds", "0", "--settings",
-                                    SettingsFile(), "--set", std::string("Language=") + GetParam().language});
+    const ChildResult result =
+        Run({"--json", "--library", ComponentWithoutLoader(), "--seconds", "0", "--settings", SettingsFile(), "--set",
+             std::string("Language=") + GetParam().language, "--set", FreeSipPortSetting()});
     bool seen = false;
     for (const std::string& line : Lines(result.out)) {
         if (JsonField(line, "event") != "ua_start") continue;

@@ -5,7 +5,7 @@
 #define TESTS_SUPPORT_FREEPORT_H
 
 // A UDP port that was free a moment ago (the system's choice, held and
-// released); -1 when no socket could be bound. Sockets must be started.
+// released); -1 when no socket could be bound.
 int RecentlyFreePort();
 
 #endif
