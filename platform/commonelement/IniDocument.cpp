@@ -151,6 +151,7 @@ struct LineFilter {
     }
 };
 
+#ifdef INIDOCUMENT_BLOCKS
 int LowestBit(unsigned long long mask) {
 #if defined(__GNUC__)
     return __builtin_ctzll(mask);
@@ -164,7 +165,6 @@ int LowestBit(unsigned long long mask) {
 #endif
 }
 
-#ifdef INIDOCUMENT_BLOCKS
 // Sixteen bytes as lanes of units: a bit per unit in a mask (the first bit of
 // its bytes), set where a comparison holds.
 template <typename Units>
