@@ -24,6 +24,7 @@
 #include "TemporaryFolder.h"
 #include "TraceRecorder.h"
 #include "os/FileLock.h"
+#include "os/WholeFile.h"
 
 namespace {
 
@@ -104,6 +105,23 @@ TEST_F(FileFailureTest, EachFailedStepOfASaveLeavesTheOldFileAndSaysWhich) {
             ExpectOneLineNaming(traces, path, failure.step);
         }
         ExpectTheOldFileAndNothingHeld();
+    }
+}
+
+// The OS layer's plain replace (the benchmarks' reference on POSIX): a failed
+// step leaves the old file and no temporary.
+TEST_F(FileFailureTest, EachFailedStepOfThePlainReplaceLeavesTheOldFile) {
+    const Failure failures[] = {
+        {"fsync of the temporary", FileCall::kFsyncFile, EIO, 0, 1, ""},
+        {"the rename", FileCall::kRename, EXDEV, 0, 1, ""},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        testing_support::FailFileCall(failure.call, failure.error, failure.skip, failure.times);
+        EXPECT_FALSE(os::ReplaceWholeFile(path, "[BaseMgrSetting]\r\n"));
+        EXPECT_EQ(ReadBytes(path), kStored);
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"settings.ini"});
+        testing_support::ClearFileCallFailures();
     }
 }
 
