@@ -10,8 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <initializer_list>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "ITimerCallback.h"
 #include "ITimerService.h"
@@ -164,37 +166,43 @@ struct ReleaseThenKeepRunning : ReportCounter {
         cameBack = true;
         return 0;
     }
-    // Lets OnTimer return 300 ms from now, from another thread. Returns once
+    // Lets OnTimer return returnAfter from now, from another thread. Returns once
     // that thread runs: on Windows a thread that has not started by the time
     // the unload holds the loader lock would wait for the unload.
     std::thread ReturnLater() {
         std::atomic<bool> running{false};
         std::thread later([this, &running] {
             running = true;
-            std::this_thread::sleep_for(milliseconds(300));
+            std::this_thread::sleep_for(returnAfter);
             mayReturn = true;
         });
         while (!running.load()) std::this_thread::sleep_for(milliseconds(1));
         return later;
     }
     IBaseMgrService* service = nullptr;
+    milliseconds returnAfter{300};
     std::atomic<bool> released{false};
     std::atomic<bool> mayReturn{false};
     std::atomic<bool> cameBack{false};
     Clock::time_point returnedAt{};
 };
 
-// Unloads while the let-go thread is still inside OnTimer, and says whether
-// the unload waited for it (the thread would otherwise return into unmapped
+// Unloads while the let-go threads are still inside OnTimer, and says whether
+// the unload waited for each (a thread would otherwise return into unmapped
 // code).
-void UnloadWhileOnTimerRuns(LoadedComponent& component, ReleaseThenKeepRunning& callback) {
-    ASSERT_FALSE(callback.cameBack.load());
-    std::thread later = callback.ReturnLater();
+void UnloadWhileOnTimerRuns(LoadedComponent& component, std::initializer_list<ReleaseThenKeepRunning*> callbacks) {
+    std::vector<std::thread> later;
+    for (ReleaseThenKeepRunning* callback : callbacks) {
+        ASSERT_FALSE(callback->cameBack.load());
+        later.push_back(callback->ReturnLater());
+    }
     component.Unload();
     const Clock::time_point unloadReturnedAt = Clock::now();
-    later.join();
-    EXPECT_TRUE(callback.cameBack.load()) << "the unload returned while OnTimer still ran";
-    EXPECT_GE(unloadReturnedAt, callback.returnedAt);
+    for (std::thread& each : later) each.join();
+    for (ReleaseThenKeepRunning* callback : callbacks) {
+        EXPECT_TRUE(callback->cameBack.load()) << "the unload returned while OnTimer still ran";
+        EXPECT_GE(unloadReturnedAt, callback->returnedAt);
+    }
 }
 
 TEST(Unload, WaitsForALetGoThreadStillInsideOnTimer) {
@@ -208,7 +216,7 @@ TEST(Unload, WaitsForALetGoThreadStillInsideOnTimer) {
         ASSERT_NE(service, nullptr);
         service->AddRef();
         StartAndWaitForTheRelease(service, callback);
-        UnloadWhileOnTimerRuns(component, callback);
+        UnloadWhileOnTimerRuns(component, {&callback});
     }
     EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "the timer thread still runs";
     EXPECT_EQ(callback.reports.load(), 1) << "reported after the release";
@@ -235,13 +243,36 @@ TEST(Unload, ALetGoThreadOutlastsTheNextReleaseAndIsWaitedFor) {
         EXPECT_TRUE(Reported(second, milliseconds(3000)));
         EXPECT_EQ(service->ReleaseTimerService(), 0);
         service->Release();
-        UnloadWhileOnTimerRuns(component, callback);
+        UnloadWhileOnTimerRuns(component, {&callback});
     }
     EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "a timer thread still runs";
     const int secondReports = second.reports.load();
     std::this_thread::sleep_for(milliseconds(300));
     EXPECT_EQ(second.reports.load(), secondReports) << "reported after the release";
     EXPECT_EQ(callback.reports.load(), 1);
+}
+
+// Two timer services in turn, each released from inside its OnTimer, both
+// threads still there at the unload: it waits for each of them, the one let
+// go first returning last.
+TEST(Unload, WaitsForEveryLetGoThread) {
+    CSettings::Instance();
+    StartAndJoinAThread();
+    const int threadsBefore = Threads();
+    ReleaseThenKeepRunning first;
+    first.returnAfter = milliseconds(900);
+    ReleaseThenKeepRunning second;
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        StartAndWaitForTheRelease(service, first);
+        StartAndWaitForTheRelease(service, second);
+        UnloadWhileOnTimerRuns(component, {&first, &second});
+    }
+    EXPECT_TRUE(CountsSettleAt(INT_MAX, threadsBefore, milliseconds(3000))) << "a timer thread still runs";
+    EXPECT_EQ(first.reports.load(), 1);
+    EXPECT_EQ(second.reports.load(), 1);
 }
 
 // Everything a host can hold at once: references, a started user agent (its
