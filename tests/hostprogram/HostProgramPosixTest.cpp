@@ -78,6 +78,14 @@ TEST_F(HostProgramTest, RelativeXdgConfigHomeIsIgnored) {
 
 // A FIFO named as the settings file: refused at once, never opened (an open
 // for reading would wait for a writer for ever).
+// The default file named in --help comes from the environment: shown escaped.
+TEST_F(HostProgramTest, HelpShowsTheDefaultFileEscaped) {
+    const ChildResult result = Run({"--help"}, {"XDG_CONFIG_HOME=" + Folder() + "/a\x1b[2J\nb"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Contains(result.out, Folder() + "/a\\x1B[2J\\nb/basemgr/basemgr.ini")) << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(HostProgramTest, FifoAsSettingsFileIsRefusedWithoutWaiting) {
     const std::string fifo = (fs::path(Folder()) / "basemgr.ini").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -43,8 +43,3 @@ void Reporter::Error(const std::string& message, const JsonObject& fields) {
     Write(err_, "basemgr-host: " + os::Escaped(message));
     if (json_) Write(out_, JsonObject().Add("event", "error").Add("message", message).Append(fields).Text());
 }
-
-void Reporter::Warning(const std::string& message) {
-    Write(err_, "basemgr-host: warning: " + os::Escaped(message));
-    if (json_) Write(out_, JsonObject().Add("event", "warning").Add("message", message).Text());
-}

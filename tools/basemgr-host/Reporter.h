@@ -26,8 +26,6 @@ public:
     // A failure: always shown, on stderr, and as an "error" event with --json
     // (with fields after the message).
     void Error(const std::string& message, const JsonObject& fields = JsonObject());
-    // Something the user should know that does not fail the run.
-    void Warning(const std::string& message);
 
 private:
     void Write(std::FILE* stream, const std::string& line);
