@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "BaseMgrSettingsImpl.h"
 #include "FileBytes.h"
 #include "FileCallFailure.h"
+#include "FsyncHook.h"
 #include "SettingFile.h"
 #include "TemporaryFolder.h"
 #include "TraceRecorder.h"
@@ -214,6 +216,48 @@ TEST_F(FileFailureTest, APlantedTemporaryIsNeverWrittenThrough) {
 // Another writer lets go (removing the lock file) and a third takes a new
 // lock file, between this writer's open and its lock: the lock it then gets
 // on the removed file is no lock, and it waits for the new one.
+// The descriptors of the test's folder open right now (the folder itself,
+// the lock file, the temporary, the settings file), and those of them that a
+// program started at this moment would inherit.
+struct OpenInFolder {
+    int seen = 0;
+    std::vector<std::string> inherited;
+};
+
+OpenInFolder LookAtDescriptors(const std::string& folder) {
+    OpenInFolder found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (error || target.compare(0, folder.size(), folder) != 0) continue;
+        ++found.seen;
+        const int flags = fcntl(std::stoi(entry.path().filename().string()), F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) found.inherited.push_back(target);
+    }
+    return found;
+}
+
+// Every descriptor a save or a load opens is close-on-exec: a program the
+// host starts meanwhile inherits none of them. Looked at while a save first
+// reads, takes the lock and flushes the temporary, and while a load reads.
+TEST_F(FileFailureTest, NoDescriptorOfASaveOrALoadIsInherited) {
+    const std::string where = folder.Path().string();
+    std::vector<OpenInFolder> looks;
+    const auto look = [&] { looks.push_back(LookAtDescriptors(where)); };
+    ASSERT_EQ(settings->SetSIPLocalPort(5111), 0);
+    testing_support::BeforeNextRead(look);
+    testing_support::BeforeNextFlock(look);
+    testing_support::BeforeNextFsync(look);
+    EXPECT_EQ(settings->SaveSettings(path.c_str()), 0);
+    testing_support::BeforeNextRead(look);
+    EXPECT_EQ(settings->LoadSettings(path.c_str()), 0);
+    ASSERT_EQ(looks.size(), 4u);
+    for (const OpenInFolder& each : looks) {
+        EXPECT_GT(each.seen, 0) << "nothing of the folder was open";
+        EXPECT_EQ(each.inherited, std::vector<std::string>{});
+    }
+}
+
 TEST_F(FileFailureTest, ALockFileReplacedBetweenOpenAndLockIsWaitedFor) {
     const std::string lockPath = path + ".lock";
     os::FileLock other;
