@@ -68,6 +68,18 @@ TEST_F(LastFailure, NoneUntilAFailureWhichASuccessKeepsAndANewObjectForgets) {
     EXPECT_EQ(text, "SetSIPLocalPort(0): 0 is refused, the setting keeps its value");
     EXPECT_EQ(settings_->SetSIPLocalPort(5070), 0);
     EXPECT_EQ(Last(text), kBaseMgrSettingRefused) << "a success does not clear it";
+    // Nor does a save, or a timer's whole life.
+    const std::string saved = folder_.File("saved.ini");
+    EXPECT_EQ(settings_->SaveSettings(saved.c_str()), 0);
+    ITimerService* timers = service_->GetTimerService();
+    ASSERT_NE(timers, nullptr);
+    const int id = timers->AddTimer(0, 1000);
+    EXPECT_EQ(timers->StartTimer(id), 0);
+    EXPECT_EQ(timers->StopTimer(id), 0);
+    EXPECT_EQ(timers->RemoveTimer(id), 0);
+    EXPECT_EQ(service_->ReleaseTimerService(), 0);
+    EXPECT_EQ(Last(text), kBaseMgrSettingRefused) << "a save or a timer cleared it";
+    EXPECT_EQ(text, "SetSIPLocalPort(0): 0 is refused, the setting keeps its value");
 
     // A refused value in a loaded file is no failure of the load.
     const std::string file = folder_.File("client.ini");
