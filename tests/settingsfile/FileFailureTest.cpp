@@ -26,6 +26,7 @@
 #include "TemporaryFolder.h"
 #include "TraceRecorder.h"
 #include "os/FileLock.h"
+#include "os/FolderFile.h"
 #include "os/WholeFile.h"
 
 namespace {
@@ -216,6 +217,24 @@ TEST_F(FileFailureTest, APlantedTemporaryIsNeverWrittenThrough) {
 // Another writer lets go (removing the lock file) and a third takes a new
 // lock file, between this writer's open and its lock: the lock it then gets
 // on the removed file is no lock, and it waits for the new one.
+// A look at the file (the host program's check) judges the file it opened:
+// a FIFO put in its name right after the open changes nothing.
+TEST_F(FileFailureTest, ALookAtTheFileJudgesTheFileItOpened) {
+    const std::string fifo = folder.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    os::FolderFile file;
+    ASSERT_EQ(file.Open(path), os::FolderFile::OpenResult::kOpened);
+    testing_support::AfterNextOpen([&] { EXPECT_EQ(std::rename(fifo.c_str(), path.c_str()), 0); });
+    bool isFolder = true;
+    bool writable = false;
+    EXPECT_EQ(file.Examine(isFolder, writable), os::FileReadResult::kRead);
+    EXPECT_FALSE(isFolder);
+    EXPECT_TRUE(writable);
+    struct stat now {};
+    ASSERT_EQ(stat(path.c_str(), &now), 0);
+    EXPECT_TRUE(S_ISFIFO(now.st_mode)) << "the name was not swapped";
+}
+
 // The descriptors of the test's folder open right now (the folder itself,
 // the lock file, the temporary, the settings file), and those of them that a
 // program started at this moment would inherit.

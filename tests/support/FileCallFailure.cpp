@@ -32,6 +32,7 @@ std::function<void(int, const char*)> beforeCreation;
 std::function<void()> beforeRead;
 std::function<void()> beforeFlock;
 std::function<void()> beforeFsync;
+std::function<void()> afterOpen;
 int lastCreationFlags = 0;
 int temporaryFd = -1;
 
@@ -70,6 +71,7 @@ void ClearFileCallFailures() {
     beforeCreation = nullptr;
     beforeRead = nullptr;
     beforeFlock = nullptr;
+    afterOpen = nullptr;
 }
 
 int FileCallCount(FileCall call) {
@@ -104,6 +106,11 @@ void BeforeNextFlock(std::function<void()> action) {
     beforeFlock = std::move(action);
 }
 
+void AfterNextOpen(std::function<void()> action) {
+    std::lock_guard<std::mutex> guard(planMutex);
+    afterOpen = std::move(action);
+}
+
 }  // namespace testing_support
 
 using testing_support::FileCall;
@@ -123,7 +130,16 @@ SEAM int openat(int folder, const char* name, int flags, ...) {
     using Openat = int (*)(int, const char*, int, ...);
     static const Openat real = testing_support::Real<Openat>("openat");
     const bool creation = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-    if (!creation) return real(folder, name, flags, mode);
+    if (!creation) {
+        const int fd = real(folder, name, flags, mode);
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> guard(testing_support::planMutex);
+            action.swap(testing_support::afterOpen);
+        }
+        if (action) action();
+        return fd;
+    }
     std::function<void(int, const char*)> action;
     {
         std::lock_guard<std::mutex> guard(testing_support::planMutex);

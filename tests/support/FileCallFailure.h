@@ -39,6 +39,9 @@ void BeforeNextRead(std::function<void()> action);
 // lock file's open and its lock.
 void BeforeNextFlock(std::function<void()> action);
 
+// action runs once, just after the next openat that creates nothing.
+void AfterNextOpen(std::function<void()> action);
+
 }  // namespace testing_support
 
 #endif
