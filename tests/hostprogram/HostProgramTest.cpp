@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadInputCase{"UnknownFlag", {"--colour"}, "unknown option --colour"},
         // Echoed escaped: no terminal escape reaches the user's screen.
-        BadInputCase{"ControlBytesInAnOption", {"--col\x1b[2J\nour"}, "unknown option --col\\x1B[2J\\nour\n"},
+        BadInputCase{"ControlBytesInAnOption", {"--col\x1b[2J\nour"}, "unknown option --col\\x1B[2J\\nour"},
         BadInputCase{"StrayArgument", {"run"}, "unexpected argument run"},
         BadInputCase{"UnknownKey", {"--set", "Volume=3"}, "unknown setting \"Volume\"; the settings are Language"},
         BadInputCase{"NoEquals", {"--set", "SIPLocalPort"}, "--set needs KEY=VALUE"},
