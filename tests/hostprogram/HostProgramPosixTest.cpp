@@ -76,8 +76,6 @@ TEST_F(HostProgramTest, RelativeXdgConfigHomeIsIgnored) {
         << result.out;
 }
 
-// A FIFO named as the settings file: refused at once, never opened (an open
-// for reading would wait for a writer for ever).
 // The default file named in --help comes from the environment: shown escaped.
 TEST_F(HostProgramTest, HelpShowsTheDefaultFileEscaped) {
     const ChildResult result = Run({"--help"}, {"XDG_CONFIG_HOME=" + Folder() + "/a\x1b[2J\nb"});
@@ -86,6 +84,8 @@ TEST_F(HostProgramTest, HelpShowsTheDefaultFileEscaped) {
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
 }
 
+// A FIFO named as the settings file: refused at once, never opened (an open
+// for reading would wait for a writer for ever).
 TEST_F(HostProgramTest, FifoAsSettingsFileIsRefusedWithoutWaiting) {
     const std::string fifo = (fs::path(Folder()) / "basemgr.ini").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);

@@ -137,7 +137,11 @@ SEAM int openat(int folder, const char* name, int flags, ...) {
             std::lock_guard<std::mutex> guard(testing_support::planMutex);
             action.swap(testing_support::afterOpen);
         }
-        if (action) action();
+        if (action) {
+            const int error = errno;  // the open's, not the action's
+            action();
+            errno = error;
+        }
         return fd;
     }
     std::function<void(int, const char*)> action;
