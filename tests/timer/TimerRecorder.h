@@ -30,9 +30,15 @@ public:
     // recorder is registered.
     std::function<void(int id)> action;
 
+    // When set, nothing is recorded before the first report of this id: a
+    // callback registered in the middle of a pass gets that pass's later
+    // timers first. Set it before the recorder is registered.
+    int recordFrom = 0;
+
     int OnTimer(int total, int id) override {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (recordFrom != 0 && reports_.empty() && id != recordFrom) return 0;
             reports_.push_back({total, id, Clock::now()});
         }
         if (action) action(id);
@@ -79,7 +85,9 @@ struct FirstCall {
 };
 
 // Sets recorder's action: the first report of id runs during, inside OnTimer.
+// The recorder keeps the reports from that one on.
 inline void RunInFirstCall(TimerRecorder& recorder, int id, FirstCall& call, std::function<void()> during) {
+    recorder.recordFrom = id;
     recorder.action = [&recorder, id, &call, during = std::move(during)](int reported) {
         if (reported != id || recorder.CountOf(id) != 1) return;
         call.entered = true;
