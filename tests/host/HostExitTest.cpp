@@ -87,9 +87,10 @@ class HostExitDeathTest : public ::testing::TestWithParam<ExitCase> {};
         while (!reached.load() && Clock::now() < end) std::this_thread::sleep_for(milliseconds(2));
         if (!reached.load()) std::exit(4);
         // The flag is set just before the lock call; the exit begins once the
-        // thread sits in its wait. Under Wine, an exit that overlaps the
-        // threads library's own first contended lock corrupts the heap in that
-        // library (about 1 run in 40 here), with the component on neither stack.
+        // thread sits in its wait. Under Wine, an exit that overlapped the
+        // threads library's first contended lock crashed in the heap under
+        // that library's calls (about 1 run in 40), the component on neither
+        // stack.
         if (c.onTimerWaitsForTheExitingThread) std::this_thread::sleep_for(milliseconds(500));
     }
     std::exit(7);
