@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The suite: Google Benchmark's own output while it runs, then the table of
 // ratios. Flags besides Google Benchmark's:
 //   --table=PATH        also write the table there

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each file of the suite registers its benchmarks and its rows of the table;
 // main calls them in the order of the report.
 #ifndef BENCH_BENCHSUITES_H

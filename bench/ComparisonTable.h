@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The suite's report. Each row sets one of our operations beside a peer or a
 // limit measured in the same run, and gives their ratio: on a shared, noisy
 // machine only the ratio means much, the absolute figures are context.

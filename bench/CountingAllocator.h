@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes allocated through operator new while counting is on: the suite's
 // replacement of the global operator new counts, for the memory rows, what an
 // operation holds at its peak beyond what was held when counting began. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder of its own under the system's temporary folder (TMPDIR) for a
 // benchmark's files, removed with everything in it when the suite ends.
 #ifndef BENCH_SCRATCHFOLDER_H

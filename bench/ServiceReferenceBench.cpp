@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetBaseMgrService + Release and AddRef + Release, against the limit: a bare
 // recursive mutex locked and unlocked as often, and as deeply, as they lock
 // the component mutex. One thread, and two threads on the same object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service's settings object, held for one benchmark: the service is taken
 // when it is made and released when it goes.
 #ifndef BENCH_SERVICESETTINGS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings object's port getters and setters, against the limit: the same
 // call made directly into the system settings (CSettings) that they forward to.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadSettings and SaveSettings on a settings file as large as the facility
 // reads (the size bound stated in README), in several shapes, against one
 // plain read of the same file (open, size, one read into a buffer of that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SaveSettings and LoadSettings against the limit: one atomic replace of a
 // file of the same size (the OS layer's: write, flush to disk, rename, flush
 // the folder) and one read of it. A save is one batch of the settings file:

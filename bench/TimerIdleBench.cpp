@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The idle timer thread over 10 s, with no timers and with 1,000 stopped
 // ones: its CPU time and its wake-ups, against a bare thread that only sleeps
 // 100 ms at a time (the 10 wake-ups a second that the design asks for),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer service's by-id operations at 10 to 100,000 timers, against
 // libuv's timers at the same counts. Timers are visited in id order, or in one
 // shuffled order where every visit misses the cache once the timers outgrow it.

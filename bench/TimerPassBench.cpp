@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pass of the timer thread over n records, per record, against the limit: a
 // bare loop over the same records in an array, doing the same arithmetic and
 // making the same virtual OnTimer call for each due record, without locks.

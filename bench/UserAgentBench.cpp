@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A StartUA + StopUA cycle when the first 100 candidates of the SIP port search
 // are taken, against the same cycle when the first candidate is free; the
 // search alone against the cycle it is part of; and the cycle against its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cost of the timer rows by number of timers, from the suite's growth data.
 # gnuplot -e "data='build-bench/timer-growth'" -e "out='docs/timer-growth.png'" bench/timer-growth.gp
 if (!exists("data")) data = 'build-bench/timer-growth'

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The SDK that `cmake --install` lays out (folders in InstallLayout.cmake),
 # the CMake package and pkg-config file that find it, and the packages CPack
 # builds from it: a .deb on Linux, a .zip per Windows architecture.

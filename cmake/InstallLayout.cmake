@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where `cmake --install` puts each kind of file, relative to the prefix.
 #   Linux:   include/BaseMgrService/, bin/basemgr-host, and the component with
 #            every library it needs (those loaded at run time too) in

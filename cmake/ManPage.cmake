@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes basemgr-host's manual page from its own --help and --version with
 # help2man, gzipped as Debian wants it: the same bytes every build (the date
 # is the changelog's latest entry's; gzip keeps no name or time stamp).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A version resource in every Windows DLL and program, so that Explorer and
 # installers show the version, what the file is, and its original name.
 if(NOT WIN32)

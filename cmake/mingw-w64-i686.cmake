@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 32-bit Windows (x86) with Debian's mingw-w64. Built and
 # checked only: this machine's Wine runs 64-bit programs alone, so no emulator.
 #   cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake

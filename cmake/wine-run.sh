@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a Windows program under Wine, quietly and in the given prefix (the
 # build folder's own, never the user's).
 # Usage: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]

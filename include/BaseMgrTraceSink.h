@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component's trace lines in the host's own log.
 //
 // The trace library, shipped beside the component and loaded with it

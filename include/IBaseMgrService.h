@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component's service object, as the host sees it.
 //
 // The host obtains it from the library's only export, GetBaseMgrService, which

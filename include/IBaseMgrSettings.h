@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component's settings, as the host sees them.
 //
 // Results: 0 success, -1 refused or failed, 1 nothing done. The slot order is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's timer callback. Called on the component's timer thread, one call
 // at a time, with the timer service's two locks held (the table lock, then
 // the callback lock; both re-entrant): it may call any ITimerService

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide timer service, handed out by IBaseMgrService::GetTimerService.
 //
 // Exactly six operations in this slot order and no destructor: the host gives

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message catalog: the constant texts a host shows for the component's
 // results (row 81, for one, when StartUA fails), in English, Simplified and
 // Traditional Chinese. Link the static library BaseMgrCatalog; the tables are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message catalog in this header alone: the tables of MessageCatalog.h
 // as constant data, for a host that cannot link the static library
 // BaseMgrCatalog (one built with Microsoft's compiler: the library in the

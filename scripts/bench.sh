@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmark suite: builds in Release (build-bench), runs every benchmark,
 # prints the table of ratios (each of our operations beside a peer or a limit
 # measured in the same run) and draws docs/timer-growth.png.

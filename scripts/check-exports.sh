@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The exports of the component and of each stand-in, as the ELF loader sees
 # them (nm -D --defined-only, demangled), against the list in docs/ABI.md
 # ("What each library exports"). A name exported and not listed, or listed

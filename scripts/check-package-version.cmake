@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installed package's version file accepts requests of its own major
 # version only, as find_package asks it.
 # Usage: cmake -DPACKAGE_DIR=<prefix>/lib/<multiarch>/cmake/BaseMgrService -P check-package-version.cmake

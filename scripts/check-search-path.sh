@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks the library search path of every ELF file given, or under the folders
 # given:
 # DT_RPATH only (DT_RUNPATH comes after LD_LIBRARY_PATH), and each entry

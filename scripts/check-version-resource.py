@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks the version resource of Windows DLLs and programs.
 
 Usage: check-version-resource.py VERSION FILE...

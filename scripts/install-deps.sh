@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that a purpose needs, only those missing.
 # Usage: install-deps.sh build|test|windows|packages|fuzz|bench|format|abi|msvc ...
 set -euo pipefail

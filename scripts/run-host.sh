@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the component, its stand-ins and the host program, then runs the
 # host program's typical run. Arguments go to the program (try --help).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The ABI guard: the host interfaces and the component's export against the
 # committed baseline (tests/abi/BaseMgrService.abi), then the proof that the
 # guard catches a moved or retyped slot and accepts an appended one, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Linux suite (CMakePresets.json: linux, in build/) and runs it
 # through CTest. Arguments go to the configure step.
 set -euo pipefail

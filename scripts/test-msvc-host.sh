@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Microsoft-ABI host: built by clang in MSVC mode with no C runtime, for
 # x64 (run under Wine against the mingw-w64 build's BaseMgrService.dll) and for
 # x86 (built and checked only: this machine's kernel runs no 32-bit programs).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the packages (.deb; .zip for Windows x86_64 and i686) from the SDK
 # presets, without the tests and with GoogleTest made unfindable, and checks
 # them as a host developer meets them: the .deb's fields and files, its manual

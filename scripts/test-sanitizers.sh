@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Linux suite under AddressSanitizer + UndefinedBehaviorSanitizer (leak
 # checking on) and under ThreadSanitizer: the presets asan and tsan
 # (CMakePresets.json), which set BASEMGR_SANITIZE and the sanitizers' options.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Builds the host snippets of README.md and docs/HOSTING.md against the
 installed package (Linux) and the unpacked .zip (Windows, mingw-w64), so that
 the documents cannot drift from the SDK.

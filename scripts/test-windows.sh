@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the suite for Windows x86_64 with mingw-w64 and runs it through
 # CTest under Wine, headless, in a fresh prefix inside the build folder
 # (CMakePresets.json: windows-x86_64, in build-win/). Arguments go to the

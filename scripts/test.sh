@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Every test: the formatting check, the Linux suite, the ABI guard, the
 # sanitizer runs, the Windows suite under Wine, the Microsoft-ABI host and the
 # packages. A stage that is missing fails the run.

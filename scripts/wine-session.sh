@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the stages that run Windows programs: one Wine server and a
 # booted prefix for the whole stage, killed when the stage ends.
 # Usage: start_wine_session PREFIX LOG (the prefix folder is made if missing)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds the component beside the program and loads it by full path, then
 // finds its export, GetBaseMgrService.
 #ifndef MINIMAL_HOST_COMPONENTLOADER_H

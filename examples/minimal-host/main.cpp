@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // minimal-host: loads the BaseMgrService component shipped beside it (or the
 // one named) and takes it through the typical run (settings, user agent, a
 // timer, releases), checking every result. Usage: minimal-host [COMPONENT-PATH]

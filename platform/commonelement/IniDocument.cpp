@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "IniDocument.h"
 
 #include <cstdint>

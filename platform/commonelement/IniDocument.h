@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An INI text held as its exact bytes, read the way Windows' profile functions
 // read it, and edited one line at a time so that everything else keeps its
 // bytes.

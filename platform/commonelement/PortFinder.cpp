@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PortFinder.h"
 
 #include "os/BoundSocket.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SettingFile.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Utf16Text.h"
 
 namespace utf16 {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-16 text held as UTF-8, so that one reader serves both. The way there and
 // back is exact for any sequence of units: an unpaired surrogate, which UTF-8
 // cannot hold, becomes the three bytes its code would take (as WTF-8 does),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one SIP datagram (RFC 3261, section 7) as far as the responder needs:
 // whether it is a request, and the headers a response copies.
 //

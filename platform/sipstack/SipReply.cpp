@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SipReply.h"
 
 #include "SipMessageParser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The responder's answer to one datagram: 200 OK to OPTIONS, 501 Not
 // Implemented to any other request, nothing to ACK, responses or malformed
 // datagrams. Pure text in, text out, so it can be fuzzed on its own.

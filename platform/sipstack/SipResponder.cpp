@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SipResponder.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stack's UDP port and the thread that answers what arrives on it.
 #ifndef SIPSTACK_SIPRESPONDER_H
 #define SIPSTACK_SIPRESPONDER_H

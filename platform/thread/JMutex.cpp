@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "JMutex.h"
 
 JMutex::JMutex() : initialized(true) {}

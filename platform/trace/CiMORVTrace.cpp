@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "CiMORVTrace.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SetBaseMgrTraceLevel of include/BaseMgrTraceSink.h: the host's choice of
 // the least severe level that is still written.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace sink of include/BaseMgrTraceSink.h: the trace object's own sink
 // forwarding each line as plain C text, for hosts built by any compiler.
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef BASEMGR_BASEMGRDEFS_H
 #define BASEMGR_BASEMGRDEFS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service object: the one IBaseMgrService of the process.
 #ifndef BASEMGR_BASEMGRSERVICEIMPL_H
 #define BASEMGR_BASEMGRSERVICEIMPL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "BaseMgrSettingsImpl.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings object: language and IPv6 switch of its own, the two ports in
 // the common element library's system settings, encryption never enabled.
 #ifndef BASEMGR_BASEMGRSETTINGSIMPL_H

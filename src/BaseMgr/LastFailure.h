@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reason for the last failed operation of the service object and of its
 // settings and timer service (IBaseMgrService::GetLastFailure): a code and an
 // English ASCII text in fixed storage, so that recording one needs no memory

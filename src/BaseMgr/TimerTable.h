@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer table behind ITimerService: the timers, their ids, the host's
 // callback, and the pass that reports due timers to it.
 //

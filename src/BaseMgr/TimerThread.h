@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer object: the process-wide timer service, and the thread that walks
 // its table every 100 ms and reports due timers to the host's callback.
 #ifndef BASEMGR_TIMERTHREAD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the timer object waits for its thread when stopping it. The real
 // bounds unless its creator gives others.
 #ifndef BASEMGR_TIMERWAITS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One trace line through the trace library, with the source file and line of
 // the call. Never throws: a line that cannot be built is lost.
 #ifndef BASEMGR_TRACE_H

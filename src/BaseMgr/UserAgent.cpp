@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StartUA and StopUA: the SIP user agent's outside resources, taken in a fixed
 // order and given back in the reverse one.
 #include "BaseMgrServiceImpl.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Compiled with -fexec-charset=GBK: the literals below are stored as GBK.
 #include "UserAgentMessages.h"
 

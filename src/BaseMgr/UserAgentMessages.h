@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user agent's trace messages of module "UA". Their Chinese texts are
 // stored GBK-encoded (UserAgentMessages.cpp is compiled with a GBK execution
 // charset; its source stays UTF-8).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What StartUA and StopUA do outside the component, as one table of
 // functions: socket start-up, the port finders, the SIP stack and loading the
 // component loader. The service uses the real ones unless a test hands it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalog's constant texts. This unit is compiled with a GBK execution
 // charset: the source stays UTF-8, the Chinese texts are stored as GBK.
 // Each row is tagged with its number and, for rows 1 to 50, the SIP response

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes include/MessageCatalogTables.h from the compiled catalog: the same
 // tables as constant data in a header alone, every byte outside printable
 // ASCII as an octal escape, so that any C++17 compiler reads it the same
@@ -55,7 +56,8 @@ void WriteList(std::ostream& out, const char* name, const char* const* texts, in
 
 std::string Header() {
     std::ostringstream out;
-    out << "// The message catalog in this header alone: the tables of MessageCatalog.h\n"
+    out << "// SPDX-License-Identifier: MIT\n"
+           "// The message catalog in this header alone: the tables of MessageCatalog.h\n"
            "// as constant data, for a host that cannot link the static library\n"
            "// BaseMgrCatalog (one built with Microsoft's compiler: the library in the\n"
            "// Windows .zip is mingw-w64's). The same names in namespace BaseMgrCatalog\n"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host interfaces and the export, compiled from include/ alone, so that
 // their ABI can be written down and compared with abidw/abidiff.
 //

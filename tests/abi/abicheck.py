@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The ABI guard of the host interfaces and the export.
 
   abicheck.py check [--component LIB]  include/ (and the built component) against the baseline

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component's definitions header as a second includer, to show that it
 // reaches the very objects the catalog library defines rather than copies of
 // its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header-only tables (MessageCatalogTables.h) against the compiled ones:
 // every text the same bytes, so a host may use either.
 #include <gtest/gtest.h>

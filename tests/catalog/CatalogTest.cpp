@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "MessageCatalog.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text recoding for the catalog tests, on each system by its own means: the
 // expected texts are UTF-8, the catalog's are GBK.
 #ifndef TESTS_CATALOG_RECODE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Recode.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that starts another program while the user agent runs: the program
 // inherits no descriptor of the component or its libraries, so it neither
 // keeps the SIP port after StopUA nor receives its datagrams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that starts another program with inherited handles while the user
 // agent runs: the program holds no handle of the component or its libraries,
 // so it does not keep the SIP port after StopUA.

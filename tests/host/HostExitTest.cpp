@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that ends its process while it still holds the component, its user
 // agent and its timer service: the exit must neither hang nor crash, and the
 // process ends with the status the host gave. (On Windows the component

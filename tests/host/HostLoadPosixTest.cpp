@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading on Linux against a host's own choices: a relative name and a change
 // of working folder, and a library of the host's own under a generic name.
 // POSIX only: on Windows the loader records every module's full path when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component as a host sees it: loaded by path, one export found by name.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows: a host that loads the component by a relative name and then
 // changes its current directory. The loader records the module's full path
 // when it loads it, so the siblings still come from the component's folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host's own library that happens to be called libstack.so (stack.dll): a
 // SIP stack of the host's under the same plain C names as the component's
 // stack, and classes under the C++ names of the libraries the component's

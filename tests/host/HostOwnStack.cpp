@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "HostOwnStack.h"
 
 #include <gtest/gtest.h>

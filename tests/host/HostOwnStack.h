@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host with a SIP stack of its own under the stack's names
 // (HostOwnLibstack.cpp), already in the process: the component's user agent
 // must run on the component's stack, and the host's stack must never notice.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host program linked with its own SIP stack (same entry names as the
 // component's stack, the originals' C++ class names): the program's
 // libraries come first in the ELF symbol scope, yet the component's calls

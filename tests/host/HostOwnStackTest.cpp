@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host whose own SIP stack (same entry names as the component's stack, the
 // originals' C++ class names) is loaded globally before the component: the
 // component's calls reach its own libraries only. On ELF the process has one

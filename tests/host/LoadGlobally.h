@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads a library the way a host makes its names everyone's: RTLD_GLOBAL on
 // ELF; on Windows a plain load (each module binds its own imports there).
 #ifndef TESTS_HOST_LOADGLOBALLY_H

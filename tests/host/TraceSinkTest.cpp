@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace sink of include/BaseMgrTraceSink.h, used as a host uses it: the
 // registration found by name in the trace library, the component driven only
 // through include/.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a child process with its output in files, as a user's
 // shell would: no console shared, stdin empty.
 #ifndef TESTS_CHILDPROCESS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of ChildProcess that are the same on every system.
 #include <fstream>
 #include <iterator>

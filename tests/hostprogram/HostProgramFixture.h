@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // basemgr-host run as its users run it: the program next to the tests, each
 // test in a fresh folder of its own.
 #ifndef TESTS_HOSTPROGRAMFIXTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only POSIX has: signals sent to another process, the program found
 // through PATH, the XDG rule for the configuration folder, FIFOs, folder
 // modes and the umask.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Libraries planted where a careless search path would reach: the working
 // folder and LD_LIBRARY_PATH. The program and the component find theirs in
 // their own folder all the same. POSIX only: these are the ELF loader's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user agent that the program starts, reached from outside over UDP while
 // the program runs.
 #include <chrono>

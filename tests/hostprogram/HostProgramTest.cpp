@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host program end to end: started as a child process, judged by its
 // output, exit status and settings file.
 #include <filesystem>

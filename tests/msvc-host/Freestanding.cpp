@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the compiler may call in a program with no C runtime.
 #include "Kernel32.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few kernel32 functions the host calls, declared by hand: the host is
 // built with no Windows SDK and no C runtime, only an import library made
 // from kernel32.def. WINAPI is __stdcall, as the system's own headers say.

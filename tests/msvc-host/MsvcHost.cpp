@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host built as Microsoft's compiler builds them (clang in MSVC mode, no C
 // runtime): it loads BaseMgrService.dll by full path, takes it through the
 // typical run and checks every result. Its virtual calls go through tables

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One call of every operation of the host interfaces, each in a function of
 // its own. Compiled for x86 by mingw-w64's GCC (as the component is) and by
 // clang in MSVC mode (as hosts are), it shows in the code of both which slot

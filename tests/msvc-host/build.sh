@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Microsoft-ABI host: clang in MSVC mode, lld-link, an import
 # library for kernel32 from llvm-dlltool, no C runtime and no Windows SDK.
 # Usage: tests/msvc-host/build.sh x86_64|i686 OUTPUT-FOLDER

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Compares, for x86, the slot and the `this` register of every interface call
 as mingw-w64's GCC (the component's compiler) and clang in MSVC mode (a host's)
 compile SlotCalls.cpp. The x86 host cannot run here; this is what its run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The re-entrant lock: its owner enters again; others wait for the last leave.
 #include <gtest/gtest.h>
 

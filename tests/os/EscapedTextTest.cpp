@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outside text inside one line: control characters escaped, every other byte kept.
 #include <gtest/gtest.h>
 

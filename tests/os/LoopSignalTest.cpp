@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The handshake between a thread and its owner's stop: the stop waits for a
 // thread inside its loop to leave, and shuts out one that has not entered.
 #include <gtest/gtest.h>

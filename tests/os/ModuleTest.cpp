@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading siblings: only from the asking module's own folder, by full path.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GBK to UTF-8 for trace lines: every byte either converts or shows as \xNN.
 #include <gtest/gtest.h>
 

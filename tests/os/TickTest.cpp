@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick count follows sleeps in whole milliseconds (coarsely).
 #include <gtest/gtest.h>
 

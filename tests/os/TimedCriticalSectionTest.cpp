@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The re-entrant lock with a bounded entry: its owner enters again at once;
 // another thread waits for the last leave, or gives up at its bound.
 #include <gtest/gtest.h>

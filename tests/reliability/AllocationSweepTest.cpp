@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Out of memory at every allocation of every operation in turn: allocation 0
 // of the operation fails, then allocation 1, and so on until the operation
 // runs without reaching the failing one. Each step loads the component afresh

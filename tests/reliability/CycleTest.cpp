@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Repeated hand-out and release: every cycle must give back its thread and
 // every descriptor it opened. Counted from /proc, so Linux only.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the settings onto a full disk: a small tmpfs, mounted in a mount
 // namespace of the test's own (so nothing outside the process sees it and it
 // goes away with the process). Needs Linux and the right to mount (root);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A port taken by someone else between the search and the bind. The port
 // finders are replaced in the user agent's steps: the search finds a port
 // that is free, and a racing socket takes it before the SIP stack binds it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What both systems' counts share: a settled baseline and a bounded wait for
 // the counts to come back to it.
 #include "ProcessCounts.h"

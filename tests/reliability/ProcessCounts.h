@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the process holds: open file descriptors (Linux, from /proc) and
 // threads (Linux from /proc, Windows from a thread snapshot).
 #ifndef TESTS_RELIABILITY_PROCESSCOUNTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ProcessCounts.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Eight threads take and give back references to the service object at
 // random. The test keeps one reference of its own throughout, so the object
 // must live until that last one is given back, and die then.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer service under load: the timer thread reports 1,000 running
 // timers every pass while four host threads add, start, restart, stop and
 // remove timers of their own, and OnTimer itself adds, stops and removes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unloading the component while the host still holds it: the service object
 // and a timer thread that the host never released. A thread left running in
 // the unmapped library would crash the process at its next instruction there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetLastFailure: the reason for each provoked failure of the settings and the
 // timer service, as a code and a text that names its particulars; the buffer
 // rules; and what clears the record. The user agent's steps are in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The service object's lifetime: hand-out, reference count, destruction, and
 // the out-of-memory paths.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings object: defaults, setters, getters and reset.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Python's configparser reads what the facility writes. Python runs on the
 // build machine, so this is built for native targets only.
 #include <gtest/gtest.h>

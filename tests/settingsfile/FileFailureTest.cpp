@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saves and loads when one file-system call fails, and races at the
 // temporary's and the lock's names. POSIX only: the calls are replaced at
 // link time (FileCallFailure.h), which reaches the common element library on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files that someone else prepared: links planted in a folder that
 // everyone may write, a file swapped while it is saved, files that exist but
 // cannot be read, a file far too large. POSIX only: symlink(), file owners

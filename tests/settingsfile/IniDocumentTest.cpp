@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI reader and line editor on texts in memory.
 #include <gtest/gtest.h>
 

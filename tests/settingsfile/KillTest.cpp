@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process killed at random moments while it saves, again and again, never
 // leaves a torn file, nor one that holds the keys of two saves. Needs fork and SIGKILL, so it is built on POSIX only.
 #include <gtest/gtest.h>

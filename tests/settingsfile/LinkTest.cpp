@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A settings file reached through symbolic links stays reached through them:
 // a save replaces the file the links lead to, in its own folder. Made with
 // symlink(), so built on POSIX; WindowsFileTest has the Windows links.

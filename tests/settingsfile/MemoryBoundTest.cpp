@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a load and a save hold at their peak, against the size of a settings
 // file near the size bound, in each encoding the reader knows: the text is
 // held as it is, never converted, and a save holds the file read again

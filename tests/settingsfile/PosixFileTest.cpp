@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only a POSIX system can show: file modes, a file that the process may
 // not write, a FIFO in the place of the file, and injected allocation failures
 // reaching into the common element library (operator new is replaced for the

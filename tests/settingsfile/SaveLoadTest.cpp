@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SaveSettings and LoadSettings of the settings object, on real files.
 #include <gtest/gtest.h>
 

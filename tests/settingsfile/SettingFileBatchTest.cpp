@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Batches of the settings-file facility and the writers' lock, on real files.
 // Runs on both systems: the lock is held here through a handle of its own,
 // which the system treats as any other holder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings-file facility on real files.
 #include <gtest/gtest.h>
 

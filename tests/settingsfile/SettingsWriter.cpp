@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second process at a shared settings file, for the Windows tests (POSIX
 // tests fork instead):
 //   settingsfile_writer <file> key <section> <key> <rounds>

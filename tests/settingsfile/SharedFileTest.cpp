@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several processes at one settings file: writers that never undo each
 // other's changes, loads that see one version, a lock held past the wait.
 // Needs fork, so it is built on POSIX only.

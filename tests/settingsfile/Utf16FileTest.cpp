@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings files in UTF-16 (a byte-order mark first): values travel as UTF-8
 // and the file keeps its encoding, every unit of it.
 #include <gtest/gtest.h>

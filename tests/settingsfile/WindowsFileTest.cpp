@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What only Windows can show: its own profile functions and the facility
 // agree on what a settings file holds, in both directions, and the read-only
 // attribute keeps a file from being replaced. Built for the Windows target

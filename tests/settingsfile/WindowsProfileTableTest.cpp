@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The facility reads settings files as Windows' own profile functions do:
 // each file of the table, written byte for byte, is read through
 // GetPrivateProfileStringA and through CSettingFileImpl::GetValue, and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Other processes at one settings file on Windows: writers that never undo
 // each other's changes, loads that see one version, and symbolic links that
 // stay links. The other processes are the small writer program beside this

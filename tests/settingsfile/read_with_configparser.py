@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Prints one section of an INI file as Python's configparser reads it.
 
 Usage: read_with_configparser.py FILE SECTION

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "AllocationFailure.h"
 
 #if defined(__GLIBC__)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Injected allocation failure for tests. This library replaces the global
 // operator new of the test program (and, on ELF systems, of every shared
 // library it loads): once armed, the n-th allocation from then on fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX tests only: run a stretch of a test as another user. Root writes and
 // reads whatever the modes say, so as root the effective user (and, if asked,
 // the effective and supplementary groups) is switched for the life of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files as bytes, kept exactly (binary mode, no line-ending
 // translation).
 #ifndef TESTS_SUPPORT_FILEBYTES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FileCallFailure.h"
 #include "FsyncHook.h"
 

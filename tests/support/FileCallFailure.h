@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX tests only: file-system calls that fail on demand. Like FsyncHook,
 // this library replaces the calls at link time for the test program and, on
 // ELF systems, for every shared library it loads, so a test can make one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "FreePort.h"
 
 #include "os/BoundSocket.h"

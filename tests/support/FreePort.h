@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A port to start a SIP port search from, away from the default range that
 // other tests running beside this one search from: a port found free and
 // taken between one test's search and its bind would fail that start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX tests only: something to do when the process next flushes a file.
 // This library replaces fsync for the test program and, on ELF systems, for
 // every shared library it loads (a link-time replacement, like the one of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LoadedComponent.h"
 
 #include "TestProgramFolder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component loaded by path, as a host loads it, and unloaded at will.
 #ifndef TESTS_SUPPORT_LOADEDCOMPONENT_H
 #define TESTS_SUPPORT_LOADEDCOMPONENT_H

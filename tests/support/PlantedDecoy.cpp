@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library planted where nothing of the component may look. Loading it
 // leaves a mark in the working folder (PlantedDecoy.h), which tests look for.
 #include <cstdio>

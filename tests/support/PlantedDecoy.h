@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoys: copies of a library that, when loaded, marks the working folder it
 // was loaded in. A test plants them under the names of the component's
 // siblings (or of system libraries) where no search may reach, and checks

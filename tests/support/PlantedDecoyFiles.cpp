@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "PlantedDecoy.h"
 
 #include <system_error>

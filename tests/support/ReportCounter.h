@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A timer callback that counts its reports, and a bounded wait for the first.
 #ifndef TESTS_SUPPORT_REPORTCOUNTER_H
 #define TESTS_SUPPORT_REPORTCOUNTER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TestProgramFolder.h"
 
 #include "os/Module.h"

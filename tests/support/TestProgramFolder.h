@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the test program runs from: the build puts the component, the
 // stand-ins and the host program in the same folder.
 #ifndef TESTS_SUPPORT_TESTPROGRAMFOLDER_H

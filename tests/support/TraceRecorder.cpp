@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TraceRecorder.h"
 
 #include "CiMORVTrace.h"

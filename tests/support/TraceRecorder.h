@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records the trace lines written while it lives (through the trace
 // library's sink), and keeps them off the console.
 #ifndef TESTS_TRACERECORDER_H

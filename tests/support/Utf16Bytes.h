@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts as a UTF-16 file holds them: the byte-order mark, then the units.
 #ifndef TESTS_SUPPORT_UTF16BYTES_H
 #define TESTS_SUPPORT_UTF16BYTES_H

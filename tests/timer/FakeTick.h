@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A tick count that only the test moves, handed to the timer table as its
 // tick source; sleeping stays real.
 #ifndef TESTS_FAKETICK_H

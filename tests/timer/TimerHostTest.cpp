@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer service as a host sees it: the built library loaded by path, and
 // include/ only. The schedule is checked on the sequence of reports, which
 // the pass counter fixes whatever the machine's load; times only as bounds.

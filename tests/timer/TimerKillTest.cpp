@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kill path: an OnTimer that does not return within the grace after the
 // stop request (5000 ms; shortened here, the path is the same). Once ReleaseTimerService has returned, the old
 // callback is never called again, even when the blocked call comes back

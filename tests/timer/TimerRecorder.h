@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for tests on the real timer thread: a callback that records every
 // report with the time it came, and a bounded wait.
 #ifndef TESTS_TIMERRECORDER_H

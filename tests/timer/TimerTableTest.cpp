@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer table with a tick count the test sets: ids, refusals, exact
 // totals, the report schedule, the callback, and changes made from OnTimer
 // during a pass. The test drives each pass itself.

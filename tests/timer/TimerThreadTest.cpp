@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The timer thread on the real clock: the singleton, its hand-out through the
 // service object, and how ReleaseTimerService and the callback operations
 // meet a pass under way. Bounds are generous; the order of events is what is

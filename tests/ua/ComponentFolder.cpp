@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ComponentFolder.h"
 
 #include <filesystem>

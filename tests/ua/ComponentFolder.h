@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder of its own with copies of the built component and the libraries
 // chosen, so that the component finds (or misses) its siblings there; the
 // component is then loaded from it by path (LoadedComponent), as a host

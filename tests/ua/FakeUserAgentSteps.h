@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fakes of everything the user agent does outside the component, handed to
 // the service as its steps: socket start-up, the port finders, the SIP stack,
 // module loading, the component loader's entry and the message pump. Each

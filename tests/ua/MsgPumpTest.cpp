@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component loader and the message pump it hands out, loaded at run time
 // as the component loads them.
 #include <gtest/gtest.h>

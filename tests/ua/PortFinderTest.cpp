@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port finders of the common element library, against real sockets.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading SIP datagrams and the answers built from them, without sockets.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test's side of a SIP exchange over UDP on the loopback interface, and
 // small helpers around ports.
 #ifndef TESTS_UA_SIPPEER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIP stack stand-in on its own: binding, answering, and quitting.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The started user agent against real SIP tools from outside the process:
 // sipsak's OPTIONS ping, and SIPp sending 10,000 OPTIONS at 2,000 a second
 // (sip-tools/options-ping.xml), each answered with 200 and no call failed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user agent with the real stand-ins: the component loaded by path from a
 // folder of its own, finding (or missing) the component loader and the
 // message-pump library there, and a SIP peer talking to the port it binds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // StartUA and StopUA with fakes of everything outside the component as the
 // service's steps: the order of the calls, what passes, each failing step's
 // result and trace line, and what a failed start gives back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unloading the component while its user agent runs. On Windows the unload
 // runs inside DllMain, under the loader lock: the stack and the pump must stop
 // their threads there without waiting for them to end, or this hangs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's command line.
 #ifndef BASEMGR_HOST_COMMANDLINE_H
 #define BASEMGR_HOST_COMMANDLINE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component, loaded by path at run time as a host loads it, and its one
 // export found by name. Never linked.
 #ifndef BASEMGR_HOST_COMPONENTLIBRARY_H

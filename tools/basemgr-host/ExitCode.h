@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's exit status.
 #ifndef BASEMGR_HOST_EXITCODE_H
 #define BASEMGR_HOST_EXITCODE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One JSON object, built field by field, written on one line.
 #ifndef BASEMGR_HOST_JSONOBJECT_H
 #define BASEMGR_HOST_JSONOBJECT_H

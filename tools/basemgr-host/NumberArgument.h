@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole numbers typed by the user.
 #ifndef BASEMGR_HOST_NUMBERARGUMENT_H
 #define BASEMGR_HOST_NUMBERARGUMENT_H

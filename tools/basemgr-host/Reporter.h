@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything the program tells its user: one line per step of the run, one per
 // timer report, and errors. For people (stdout, errors on stderr) or, with
 // --json, one JSON object per line on stdout (errors on stderr as well).

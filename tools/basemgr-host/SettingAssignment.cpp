@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "SettingAssignment.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five settings by the names of the settings file, and --set KEY=VALUE.
 #ifndef BASEMGR_HOST_SETTINGASSIGNMENT_H
 #define BASEMGR_HOST_SETTINGASSIGNMENT_H

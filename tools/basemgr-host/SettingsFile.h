@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the settings file is, and whether the run can read and write it. The
 // component reads a missing or unreadable file as one without keys, and a
 // failed save shows only at the end of the run, so the program finds out

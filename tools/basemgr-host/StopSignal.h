@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl-C (SIGINT) and SIGTERM end the run early: the handler only notes the
 // signal; the run looks at the note and takes everything down in order.
 #ifndef BASEMGR_HOST_STOPSIGNAL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "TimerReports.h"
 
 void TimerReports::Begin() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host's timer callback. OnTimer runs on the component's timer thread with
 // its locks held, so it only notes the report; the run prints the notes.
 #ifndef BASEMGR_HOST_TIMERREPORTS_H

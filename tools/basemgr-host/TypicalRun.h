@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a host does with the component, from taking the service to releasing
 // it, each step reported as it is taken.
 #ifndef BASEMGR_HOST_TYPICALRUN_H

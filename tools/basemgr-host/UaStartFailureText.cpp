@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "UaStartFailureText.h"
 
 #include "MessageCatalog.h"

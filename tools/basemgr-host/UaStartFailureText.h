@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The catalog's text for a user agent that did not start, for people.
 #ifndef BASEMGR_HOST_UASTARTFAILURETEXT_H
 #define BASEMGR_HOST_UASTARTFAILURETEXT_H

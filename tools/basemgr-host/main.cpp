@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // basemgr-host: loads the BaseMgrService component as a host does and shows
 // its typical run. Try --help.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef COMMONELEMENT_EXPORT_H
 #define COMMONELEMENT_EXPORT_H
 #include "os/Export.h"

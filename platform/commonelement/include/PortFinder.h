@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Searching for free local ports, by binding real sockets on all interfaces.
 //
 // A probe socket is closed again at once and never asks for address reuse, so

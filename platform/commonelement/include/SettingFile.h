@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's settings-file facility: values kept by section and key in one
 // INI file at a time, shared by every component of the process and with other
 // programs that edit the same file.

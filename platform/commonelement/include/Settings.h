@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The client's process-wide system settings: the SIP port and the RTP start port.
 #ifndef COMMONELEMENT_SETTINGS_H
 #define COMMONELEMENT_SETTINGS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error-text library: one process-wide object that knows the language of
 // the client's error texts.
 #ifndef IMORVERROR_CIMORVERROR_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component loader (ZorlixServiceEntry.dll / libbasemgr-ZorlixServiceEntry.so):
 // hands out service objects by component name. Loaded at run time, never
 // linked; its entry is found by name.

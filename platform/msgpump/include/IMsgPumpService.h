@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message-pump service: a worker thread that runs queued work in order.
 //
 // Handed out by the component loader for "ServiceMsgPump" and by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same on every system: the caller's folder plus the system's file name.
 #include "os/Module.h"
 

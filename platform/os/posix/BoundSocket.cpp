@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/BoundSocket.h"
 
 #include <arpa/inet.h>

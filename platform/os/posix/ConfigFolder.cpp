@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/ConfigFolder.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/Console.h"
 
 namespace os {

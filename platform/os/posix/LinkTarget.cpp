@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "LinkedFolder.h"
 
 #include <atomic>

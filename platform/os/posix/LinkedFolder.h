@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folder that a path's file lies in, reached one name at a time so that
 // every link on the way is judged before it is followed.
 #ifndef OS_POSIX_LINKEDFOLDER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file that replaces another keeps the other's owner and group where it can.
 #ifndef OS_POSIX_OWNEROFREPLACED_H
 #define OS_POSIX_OWNEROFREPLACED_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/CriticalSection.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component's entry point, compiled into the component only: the other
 // libraries that link the OS layer keep the runtime's default.
 #include <windows.h>

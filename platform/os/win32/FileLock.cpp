@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/FileLock.h"
 
 #include <new>

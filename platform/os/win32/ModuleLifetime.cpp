@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The unload hook on Windows: its handler is run by the component's entry
 // point (DllMain.cpp), which only the component links.
 #include "os/ModuleLifetime.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A security descriptor that lets only the current user in, for the files
 // the OS layer creates (a new settings file, a lock file).
 #ifndef OS_WIN32_OWNERONLYSECURITY_H

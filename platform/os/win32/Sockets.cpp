@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/Sockets.h"
 
 #include <winsock2.h>

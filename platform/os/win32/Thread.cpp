@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/Thread.h"
 
 #include <windows.h>

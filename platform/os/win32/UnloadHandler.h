@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Between the unload hook and the component's entry point, which runs it.
 #ifndef OS_WIN32_UNLOADHANDLER_H
 #define OS_WIN32_UNLOADHANDLER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: any datagram through the parser and the reply builder.
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the SIP datagram parser's fuzz target with clang (libFuzzer,
 # AddressSanitizer, UndefinedBehaviorSanitizer) and runs it for a bounded time
 # from the seed corpus. New inputs go to WORK_DIR/corpus, never into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIP stack library (stack.dll / libbasemgr-stack.so), under plain C names.
 //
 // This stand-in binds one UDP port on all interfaces and runs a small

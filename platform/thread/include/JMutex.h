@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thread library's mutex: recursive and ready for use once constructed.
 #ifndef ZORLIXTHREAD_JMUTEX_H
 #define ZORLIXTHREAD_JMUTEX_H

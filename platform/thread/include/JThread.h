@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The thread library's thread: a derived class supplies ThreadBody, which
 // Start runs on a new thread.
 //

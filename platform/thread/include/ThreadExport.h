@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZORLIXTHREAD_EXPORT_H
 #define ZORLIXTHREAD_EXPORT_H
 #include "os/Export.h"

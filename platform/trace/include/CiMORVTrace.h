@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The trace library: one process-wide trace object that writes the client's
 // trace lines to stderr and, when a host registers one, to a sink.
 #ifndef IMORVTRACE_CIMORVTRACE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the INI reader and line editor.
 //
 // Input: three length bytes, then a section name, a key and a value of those

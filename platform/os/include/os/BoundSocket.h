@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A socket bound to a local port on all IPv4 interfaces: enough for probing
 // whether a port is free and for a small datagram responder.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the user's programs keep their settings.
 #ifndef OS_CONFIGFOLDER_H
 #define OS_CONFIGFOLDER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console, for texts meant for people.
 #ifndef OS_CONSOLE_H
 #define OS_CONSOLE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A re-entrant lock: the thread that holds it may enter it again and must leave
 // it as often as it entered.
 #ifndef OS_CRITICALSECTION_H

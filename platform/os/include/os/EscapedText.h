@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text from outside (a file name, a value, a system's message) placed inside
 // one line that people read: a log line, a trace line, a terminal. Control
 // characters would end the line early or drive the terminal, so that the

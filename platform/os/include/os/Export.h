@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Symbol visibility for the shared libraries of the platform folder.
 // Each library defines its own API macro from these two.
 #ifndef OS_EXPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An exclusive advisory lock that cooperating processes take on a small lock
 // file before they read, change and replace the file it stands for. Programs
 // that do not take it are not kept out: advisory only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One file reached through one open handle of its folder: where links lead is
 // settled once, when it is opened, and every later read, lock and replace
 // works on that folder and on the file's own name there, never following a

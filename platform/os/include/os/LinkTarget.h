@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a path really leads: the file that writing through it must replace.
 #ifndef OS_LINKTARGET_H
 #define OS_LINKTARGET_H

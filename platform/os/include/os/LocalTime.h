@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local calendar time of a moment, thread-safe (no shared static buffer).
 #ifndef OS_LOCALTIME_H
 #define OS_LOCALTIME_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Between a thread and its owner: the thread says when it enters its loop and
 // when it leaves it, so that the owner's stop can wait for the thread to be
 // out of the owner's object without polling and without waiting for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a sibling library at run time.
 //
 // Libraries are named as on Windows ("ZorlixServiceEntry.dll"); on POSIX the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's unload hook.
 //
 // A library creates one UnloadHook as a static object, defined after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeping a module's code loaded for the rest of the process.
 //
 // A thread that is let go while it still runs (see Thread::Detach) goes on

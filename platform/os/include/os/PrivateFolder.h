@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder for the user's own files.
 #ifndef OS_PRIVATEFOLDER_H
 #define OS_PRIVATEFOLDER_H

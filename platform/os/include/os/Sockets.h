@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Socket start-up and clean-up (Winsock on Windows; nothing to do on POSIX,
 // where the calls exist so that both systems run the same sequence).
 #ifndef OS_SOCKETS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text conversion for people's eyes: the component's Chinese texts are GBK.
 #ifndef OS_TEXTENCODING_H
 #define OS_TEXTENCODING_H

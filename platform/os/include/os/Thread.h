@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A thread of the operating system, running a plain routine.
 //
 // One owner drives a Thread object; only IsCurrent may be asked from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 32-bit millisecond tick count. It wraps every 2^32 ms; differences of two
 // ticks are taken modulo 2^32.
 #ifndef OS_TICK_H

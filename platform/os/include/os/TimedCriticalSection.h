@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A re-entrant lock, like CriticalSection, whose entry can give up after a
 // bound: for an owner that must not wait for ever behind a thread that may be
 // blocked while it holds the lock. A waiter sleeps until the holder's last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small file read whole and replaced whole, crash-safe: readers and a
 // machine that stops midway see either the old bytes or the new ones, never a
 // torn or truncated file.
