@@ -17,6 +17,7 @@
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 #include "PortFinder.h"
+#include "UserAgentPorts.h"  // the searches as StartUA makes them
 #include "os/BoundSocket.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
@@ -24,12 +25,6 @@ extern "C" IBaseMgrService* GetBaseMgrService();
 namespace {
 
 constexpr int kTakenPorts = 100;
-constexpr int kSipSearchCount = 500;  // as StartUA searches
-// The media pair searches, as StartUA makes them.
-constexpr int kFirstMediaBase = 10500;
-constexpr int kSecondMediaBase = 10511;
-constexpr int kMediaSearchCount = 10;
-constexpr int kPairNotFound = -1;
 // Between start and stop in the settled cycle; not counted.
 constexpr std::chrono::milliseconds kSettlePause{5};
 // Ports the suite uses from a block's first port: the taken ones, the free
@@ -129,8 +124,8 @@ void StartStopCycle(benchmark::State& state) {
     // The media pairs as StartUA finds them, for the bare cycle.
     int firstMediaPort = 0;
     int secondMediaPort = 0;
-    if (findUsablePortPair(kFirstMediaBase, kMediaSearchCount, firstMediaPort) == kPairNotFound ||
-        findUsablePortPair(kSecondMediaBase, kMediaSearchCount, secondMediaPort) == kPairNotFound) {
+    if (findUsablePortPair(kFirstMediaBasePort, kMediaPortSearchCount, firstMediaPort) == kPairNotFound ||
+        findUsablePortPair(kSecondMediaBasePort, kMediaPortSearchCount, secondMediaPort) == kPairNotFound) {
         service->Release();
         state.SkipWithError("no free media pair from 10500 or 10511");
         return;
@@ -147,7 +142,7 @@ void StartStopCycle(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         int port = 0;
-        const int found = findUsablePort(first, kSipSearchCount, port);
+        const int found = findUsablePort(first, kSipPortSearchCount, port);
         const double search = NanosecondsSince(start);
         if (found != 0 || port != first + kTakenPorts) {
             state.SkipWithError("the search did not find the first free port after the taken ones");

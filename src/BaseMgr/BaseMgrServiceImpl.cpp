@@ -93,16 +93,10 @@ void CBaseMgrServiceImpl::AddRef() {
 
 void CBaseMgrServiceImpl::Release() {
     componentMutex.Lock();
-    if (referenceCount_ > 0) {
-        --referenceCount_;
-        if (referenceCount_ == 0) {
-            componentMutex.Lock();
-            if (theService != nullptr) {
-                delete theService;  // this object
-                theService = nullptr;
-            }
-            componentMutex.Unlock();
-        }
+    // The whole destruction runs under the mutex, StopUA included.
+    if (referenceCount_ > 0 && --referenceCount_ == 0) {
+        delete theService;  // this object: only the initialised singleton is counted
+        theService = nullptr;
     }
     componentMutex.Unlock();
 }

@@ -10,6 +10,7 @@
 #include "LastFailure.h"
 #include "Trace.h"
 #include "UserAgentMessages.h"
+#include "UserAgentPorts.h"
 #include "UserAgentSteps.h"
 
 namespace {
@@ -19,12 +20,6 @@ constexpr int kAlreadyInState = 1;
 constexpr int kFailed = -1;
 
 constexpr unsigned short kWinsockVersion = 0x0101;
-constexpr int kDefaultSipBasePort = 5060;
-constexpr int kSipPortSearchCount = 500;
-constexpr int kFirstMediaBasePort = 10500;
-constexpr int kSecondMediaBasePort = 10511;
-constexpr int kMediaPortSearchCount = 10;
-constexpr int kPairNotFound = -1;
 constexpr int kStackMode = 2;
 constexpr char kUserAgent[] = "ORBANEX Cavirel v3.1";
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The component's definitions header as a second includer, to show that it
+// The catalog's header from a second unit, to show that every includer
 // reaches the very objects the catalog library defines rather than copies of
 // its own.
-#include "BaseMgrDefs.h"
+#include "MessageCatalog.h"
 
 #include <array>
 

@@ -12,23 +12,11 @@
 
 #include "LinkedFolder.h"
 #include "OwnerOfReplaced.h"
+#include "WriteAll.h"
 
 namespace os {
 
 namespace {
-
-bool WriteAll(int fd, const std::string& contents) {
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t written = write(fd, contents.data() + done, contents.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 FileReadResult ReadFailureOf(int error) {
     switch (error) {

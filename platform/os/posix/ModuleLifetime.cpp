@@ -32,8 +32,8 @@ void RunUnloadHandler(void* /*unused*/) {
 
 // Entries run in reverse order of registration: the marker, made second, is
 // posted at exit before the handler runs. At an unload only the handler runs.
-UnloadHook::UnloadHook(Handler handler) : handler_(handler) {
-    unloadHandler = handler_;
+UnloadHook::UnloadHook(Handler handler) {
+    unloadHandler = handler;
     __cxa_atexit(&RunUnloadHandler, nullptr, &__dso_handle);
     void* page = mmap(nullptr, sizeof(sem_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     // Without a marker every run counts as an unload, which waits.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "OwnerOfReplaced.h"
+#include "WriteAll.h"
 namespace os {
 
 namespace {
@@ -19,19 +20,6 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-bool WriteAll(int fd, const std::string& contents) {
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t written = write(fd, contents.data() + done, contents.size() - done);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // The rename itself reaches the disk only with its folder.

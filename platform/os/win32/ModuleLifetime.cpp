@@ -10,7 +10,7 @@ namespace {
 UnloadHook::Handler unloadHandler = nullptr;
 }  // namespace
 
-UnloadHook::UnloadHook(Handler handler) : handler_(handler) { unloadHandler = handler_; }
+UnloadHook::UnloadHook(Handler handler) { unloadHandler = handler; }
 
 // The handler runs from DllMain instead, ahead of the static destructors.
 UnloadHook::~UnloadHook() {}

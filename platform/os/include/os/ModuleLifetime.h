@@ -25,9 +25,6 @@ public:
     ~UnloadHook();
     UnloadHook(const UnloadHook&) = delete;
     UnloadHook& operator=(const UnloadHook&) = delete;
-
-private:
-    Handler handler_;
 };
 
 // The world the handler runs in, as asked from the handler.
