@@ -274,6 +274,21 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"ControlBytesInAnOption", {"--col\x1b[2J\nour"}, "unknown option --col\\x1B[2J\\nour"},
         BadInputCase{"StrayArgument", {"run"}, "unexpected argument run"},
         BadInputCase{"UnknownKey", {"--set", "Volume=3"}, "unknown setting \"Volume\"; the settings are Language"},
+        // A name is a key only as a whole, in either case: a known key's
+        // beginning, or a known key with more after it, is none.
+        BadInputCase{"KeyWithMoreAfterIt", {"--set", "Languagex=english"}, "unknown setting \"Languagex\""},
+        BadInputCase{"SwitchWithMoreAfterIt", {"--set", "enableipv6x=1"}, "unknown setting \"enableipv6x\""},
+        BadInputCase{"BeginningOfAKey", {"--set", "SIPLocal=5070"}, "unknown setting \"SIPLocal\""},
+        BadInputCase{"EmptyKey", {"--set", "=1"}, "unknown setting \"\""},
+        // An empty number is no number, never 0.
+        BadInputCase{"EmptySwitch", {"--set", "EnableIPv6="}, "EnableIPv6: \"\" is not a number"},
+        BadInputCase{"EmptyPort", {"--set", "SIPLocalPort="}, "SIPLocalPort: \"\" is not a number"},
+        BadInputCase{"LoneMinus", {"--set", "RTPLocalPortBase=-"}, "RTPLocalPortBase: \"-\" is not a number"},
+        BadInputCase{"EmptySeconds", {"--seconds="}, "--seconds: \"\" is not a number"},
+        BadInputCase{"EmptyInterval", {"--interval", ""}, "--interval: \"\" is not a number"},
+        BadInputCase{"PortPastEveryInteger",
+                     {"--set", "SIPLocalPort=99999999999999999999999"},
+                     "SIPLocalPort: 99999999999999999999999 is out of range"},
         BadInputCase{"NoEquals", {"--set", "SIPLocalPort"}, "--set needs KEY=VALUE"},
         BadInputCase{"PortNotANumber", {"--set", "SIPLocalPort=50x0"}, "SIPLocalPort: \"50x0\" is not a number"},
         BadInputCase{"PortTooLarge", {"--set", "RTPLocalPortBase=65536"}, "RTPLocalPortBase: 65536 is out of range"},

@@ -94,6 +94,23 @@ TEST_F(MsgPump, RunsQueuedWorkInOrderOnItsOwnThread) {
     EXPECT_EQ(pump_->PostWork(nullptr, nullptr), -1);
 }
 
+// Each item is posted only after the one before it has run, so the pump is
+// idle, waiting, every time work arrives.
+TEST_F(MsgPump, WorkPostedToAnIdlePumpRuns) {
+    Recorder recorder;
+    std::vector<Item> items;
+    for (int i = 0; i < 20; ++i) items.push_back(Item{&recorder, i});
+    ASSERT_EQ(pump_->StartPump(), 0);
+    for (int i = 0; i < 20; ++i) {
+        // Time for the pump to go back to its wait after the last item.
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 2 == 0 ? 20 : 0));
+        ASSERT_EQ(pump_->PostWork(&Record, &items[i]), 0);
+        ASSERT_TRUE(recorder.WaitFor(static_cast<std::size_t>(i) + 1)) << "item " << i << " never ran";
+    }
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(recorder.order[i], i);
+}
+
 TEST_F(MsgPump, StopJoinsAndLeavesQueuedWorkForTheNextStart) {
     Recorder recorder;
     Item first{&recorder, 1};

@@ -90,6 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                  SipMessageKind::kMalformed},
         Datagram{"HugeContentLength", Options(kHeaders + "Content-Length: 99999999999999999999\r\n"),
                  SipMessageKind::kMalformed},
+        // Lengths whose digits wrap a 64-bit (or 32-bit) count to one the
+        // body would satisfy.
+        Datagram{"ContentLengthWrappingToOne", Options(kHeaders + "Content-Length: 18446744073709551617\r\n", "\r\nx"),
+                 SipMessageKind::kMalformed},
+        Datagram{"ContentLengthWrappingToZero", Options(kHeaders + "Content-Length: 18446744073709551616\r\n"),
+                 SipMessageKind::kMalformed},
+        Datagram{"ContentLengthWrapping32Bits", Options(kHeaders + "l: 4294967297\r\n", "\r\nx"),
+                 SipMessageKind::kMalformed},
+        Datagram{"ContentLengthWithLeadingZeros", Options(kHeaders + "Content-Length: 000000003\r\n", "\r\nabc"),
+                 SipMessageKind::kRequest},
         Datagram{"MostHeaderLines", Options(ManyHeaders(kMaxSipHeaderLines - kRequiredLines)),
                  SipMessageKind::kRequest},
         Datagram{"TooManyHeaderLines", Options(ManyHeaders(kMaxSipHeaderLines - kRequiredLines + 1)),

@@ -65,6 +65,24 @@ TEST_F(SipStack, DropsWhatItMustNotAnswerAndKeepsServing) {
     EXPECT_EQ(HeaderValue(Exchange(port, options), "Call-ID"), "after-junk");
 }
 
+// Requests of any size a datagram can carry are read whole and answered.
+TEST_F(SipStack, AnswersRequestsUpToTheLargestDatagram) {
+    const int port = Init();
+    ASSERT_GT(port, 0);
+    for (const std::size_t size : {std::size_t{1025}, std::size_t{8192}, std::size_t{65000}}) {
+        SCOPED_TRACE(size);
+        const std::string callId = "long-" + std::to_string(size);
+        std::string request = OptionsRequest(port, callId);
+        // Padding in a header of its own before the end of the headers.
+        const std::string header = "X-Padding: ";
+        const std::size_t end = request.rfind("\r\n\r\n") + 2;
+        ASSERT_GT(size, request.size() + header.size() + 2);
+        request.insert(end, header + std::string(size - request.size() - header.size() - 2, 'p') + "\r\n");
+        ASSERT_EQ(request.size(), size);
+        EXPECT_EQ(HeaderValue(Exchange(port, request), "Call-ID"), callId);
+    }
+}
+
 TEST_F(SipStack, AnswersOtherRequestsWithNotImplemented) {
     const int port = Init();
     ASSERT_GT(port, 0);
