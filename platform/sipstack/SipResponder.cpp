@@ -17,15 +17,20 @@ constexpr int kReceiveTimeoutMs = 200;
 // Pause after a receive error, so a broken socket does not spin the thread.
 constexpr std::uint32_t kErrorPauseMs = 20;
 
-std::uint32_t Seed() {
-    std::uint32_t seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+std::uint32_t DeviceSeed() noexcept {
     try {
         std::random_device device;
-        seed ^= device();
+        return device();
     } catch (...) {
-        // No random device: the clock alone keeps tags apart between runs.
+        return 0;  // no random device: the clock alone keeps tags apart between runs
     }
-    return seed;
+}
+
+// The random device is asked once a process (opening it costs tens of
+// microseconds, most of a start); the clock keeps the starts apart.
+std::uint32_t Seed() {
+    static const std::uint32_t device = DeviceSeed();
+    return device ^ static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 }  // namespace
