@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages that a purpose needs, only those missing.
-# Usage: install-deps.sh build|test|windows|packages|fuzz|bench|format|abi|msvc ...
+# Usage: install-deps.sh build|test|windows|i686|i686-guest|packages|fuzz|bench|format|abi|msvc ...
 set -euo pipefail
 
 packages=()
@@ -10,6 +10,12 @@ for purpose in "$@"; do
     build)   packages+=(cmake make g++ pkg-config) ;;
     test)    packages+=(cmake make g++ libgtest-dev python3 sip-tester sipsak) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) ;;
+    # The i686 build, and what makes and enters its 32-bit userland
+    # (scripts/userland-i686.sh): mmdebstrap, the probe of the kernel's 32-bit
+    # support (binutils), unshare and flock (util-linux), ip (iproute2).
+    i686)    packages+=(g++-mingw-w64-i686-posix googletest mmdebstrap binutils util-linux iproute2) ;;
+    # Where the kernel runs no 32-bit programs: the userland booted under QEMU.
+    i686-guest) packages+=(qemu-system-x86 e2fsprogs) ;;
     packages) packages+=(dpkg-dev file g++-mingw-w64-i686-posix help2man lintian man-db) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
