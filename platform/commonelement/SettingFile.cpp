@@ -55,6 +55,8 @@ struct CSettingFileImpl::Batch {
         std::string value;
     };
 
+    explicit Batch(os::FileSystem& files) : file(files) {}
+
     BatchMode mode = BatchMode::kRead;
     // The file, its links followed once: every later step works on this one.
     os::FolderFile file;
@@ -75,9 +77,14 @@ void CSettingFileImpl::destroy() {
     theSettingFile = nullptr;
 }
 
-CSettingFileImpl::CSettingFileImpl() = default;
+CSettingFileImpl::CSettingFileImpl() : files_(&os::RealFileSystem()) {}
 
 CSettingFileImpl::~CSettingFileImpl() { delete batch_; }
+
+void CSettingFileImpl::UseFileSystem(os::FileSystem* files) {
+    os::CriticalSectionGuard guard(lock_);
+    files_ = files != nullptr ? files : &os::RealFileSystem();
+}
 
 bool CSettingFileImpl::SetFileName(const std::string& fileName) {
     os::CriticalSectionGuard guard(lock_);
@@ -107,7 +114,7 @@ bool CSettingFileImpl::BeginBatch(BatchMode mode) {
     }
     try {
         failure_ = Failure::kNoMemory;
-        batch_ = new Batch();
+        batch_ = new Batch(*files_);
         batch_->mode = mode;
         // No file lock yet: the snapshot serves the batch's reads, and only a
         // batch that changes something needs the lock, at its end.
@@ -308,7 +315,7 @@ bool CSettingFileImpl::GetValues(const std::string& section, const char* const k
         }
         if (fileName_.empty()) return false;
         std::string bytes;
-        os::FolderFile file;
+        os::FolderFile file(*files_);
         os::FileIdentity identity;
         const os::FileReadResult read = OpenAndRead(file, BatchMode::kRead, bytes, identity);
         if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) return false;
@@ -326,7 +333,7 @@ bool CSettingFileImpl::GetValue(const std::string& section, const std::string& k
         if (batch_ != nullptr) return batch_->intact && batch_->snapshot.Find(section, key, value);
         if (fileName_.empty()) return false;
         std::string bytes;
-        os::FolderFile file;
+        os::FolderFile file(*files_);
         os::FileIdentity identity;
         if (OpenAndRead(file, BatchMode::kRead, bytes, identity) != os::FileReadResult::kRead) return false;
         return IniDocument(std::move(bytes)).Find(section, key, value);

@@ -47,6 +47,7 @@
 #include "os/CriticalSection.h"
 
 namespace os {
+class FileSystem;
 class FolderFile;
 struct FileIdentity;
 enum class FileReadResult;
@@ -69,6 +70,10 @@ public:
     // The process-wide object, created on first use; null when it cannot be made.
     static CSettingFileImpl* instance();
     static void destroy();
+
+    // The file-system calls that every later load and save is made of; null
+    // gives back the system's own. Waits for a batch in progress to end.
+    void UseFileSystem(os::FileSystem* files);
 
     // Selects the file that the following calls use. False for an empty name,
     // no memory (the calls then reach no file until a name is set) or a batch
@@ -152,6 +157,7 @@ private:
     // file lock.
     os::CriticalSection lock_;
     std::string fileName_;
+    os::FileSystem* files_;
     Batch* batch_ = nullptr;
     Failure failure_ = Failure::kNotWritten;
 };

@@ -14,9 +14,9 @@ namespace os {
 FileReadResult FolderFile::Examine(bool& folder, bool& writable) const {
     folder = false;
     writable = false;
-    if (folder_ < 0) return FileReadResult::kMissing;
-    const int fd =
-        openat(static_cast<int>(folder_), name_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (where_.folder < 0) return FileReadResult::kMissing;
+    const int fd = openat(static_cast<int>(where_.folder), where_.name.c_str(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT) return FileReadResult::kMissing;
         return errno == EACCES || errno == EPERM ? FileReadResult::kDenied : FileReadResult::kFailed;
@@ -32,24 +32,24 @@ FileReadResult FolderFile::Examine(bool& folder, bool& writable) const {
         // Asked of the file opened, not of whatever has its name by now.
         writable = faccessat(fd, "", W_OK, AT_EACCESS | AT_EMPTY_PATH) == 0;
         if (!writable && errno == EINVAL)  // a system that knows no AT_EMPTY_PATH here: the name it is
-            writable = faccessat(static_cast<int>(folder_), name_.c_str(), W_OK, AT_EACCESS) == 0;
+            writable = faccessat(static_cast<int>(where_.folder), where_.name.c_str(), W_OK, AT_EACCESS) == 0;
     }
     close(fd);
     return result;
 }
 
 bool FolderFile::TakesNewFiles(std::string& reason) const {
-    if (folder_ < 0) {
+    if (where_.folder < 0) {
         reason = std::strerror(ENOENT);
         return false;
     }
     for (unsigned attempt = 0;; ++attempt) {
         const std::string probe = ".basemgr-probe-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
-        const int fd = openat(static_cast<int>(folder_), probe.c_str(),
+        const int fd = openat(static_cast<int>(where_.folder), probe.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0) {
             close(fd);
-            unlinkat(static_cast<int>(folder_), probe.c_str(), 0);
+            unlinkat(static_cast<int>(where_.folder), probe.c_str(), 0);
             return true;
         }
         if (errno != EEXIST || attempt == 100) {

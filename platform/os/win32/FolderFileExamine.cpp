@@ -10,11 +10,11 @@ namespace os {
 FileReadResult FolderFile::Examine(bool& folder, bool& writable) const {
     folder = false;
     writable = false;
-    if (path_.empty()) return FileReadResult::kMissing;
+    if (!where_.opened) return FileReadResult::kMissing;
     // The file itself, never what a reparse point in its place leads to.
-    HANDLE file =
-        CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = CreateFileA((where_.path + where_.name).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // A name Windows cannot hold (a line break, a colon...) names no file.
@@ -43,12 +43,11 @@ FileReadResult FolderFile::Examine(bool& folder, bool& writable) const {
 }
 
 bool FolderFile::TakesNewFiles(std::string& reason) const {
-    if (path_.empty()) {
+    if (!where_.opened) {
         reason = "Windows error " + std::to_string(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    const std::size_t slash = path_.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    const std::string& folder = where_.path;
     for (unsigned attempt = 0;; ++attempt) {
         const std::string probe =
             folder + ".basemgr-probe-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";

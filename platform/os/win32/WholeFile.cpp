@@ -7,22 +7,13 @@
 #include <windows.h>
 
 #include "OwnerOnlySecurity.h"
+#include "ReplaceSteps.h"
 
 namespace os {
 
 namespace {
 
-// The access list of the file being replaced, so the new one keeps it.
-bool CopyAccessList(const std::string& path, std::vector<DWORD>& descriptor) {
-    DWORD needed = 0;
-    GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
-    if (needed == 0) return false;
-    descriptor.resize(needed / sizeof(DWORD) + 1);
-    return GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
-                            static_cast<DWORD>(descriptor.size() * sizeof(DWORD)), &needed) != FALSE;
-}
-
-bool IsMissing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+using namespace replace_steps;
 
 // A name of its own beside path, created only if nobody has it yet.
 HANDLE CreateTemporary(const std::string& path, SECURITY_ATTRIBUTES* security, std::string& name) {
@@ -32,37 +23,10 @@ HANDLE CreateTemporary(const std::string& path, SECURITY_ATTRIBUTES* security, s
         wsprintfA(suffix, ".%lx-%lx-%lx", GetCurrentProcessId(), static_cast<unsigned long>(GetTickCount()),
                   static_cast<unsigned long>(InterlockedIncrement(&counter)));
         name = path + suffix;
-        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateNew(name, security);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
     }
     return INVALID_HANDLE_VALUE;
-}
-
-bool WriteAll(HANDLE file, const std::string& contents) {
-    std::size_t done = 0;
-    while (done < contents.size()) {
-        const std::size_t rest = contents.size() - done;
-        const DWORD chunk = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
-        DWORD written = 0;
-        if (!WriteFile(file, contents.data() + done, chunk, &written, nullptr) || written == 0) return false;
-        done += written;
-    }
-    return true;
-}
-
-// A file open in another process (a reader for a moment, a virus scanner)
-// cannot be replaced on Windows: such a refusal is tried again for a while.
-bool MoveOver(const std::string& from, const std::string& to) {
-    const ULONGLONG deadline = GetTickCount64() + 1000;
-    DWORD pause = 1;
-    for (;;) {
-        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-        const DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || GetTickCount64() >= deadline)
-            return false;
-        Sleep(pause);
-        if (pause < 16) pause *= 2;
-    }
 }
 
 }  // namespace
@@ -102,14 +66,7 @@ bool ReplaceWholeFile(const std::string& path, const std::string& contents) {
         OwnerOnlySecurity ownerOnly;
         std::vector<DWORD> copied;
         if (exists) {
-            if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return false;
-            // Opened for writing only to ask whether we may: MoveFileEx would
-            // otherwise replace a file that its access list keeps from us.
-            HANDLE probe =
-                CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (probe == INVALID_HANDLE_VALUE) return false;
-            CloseHandle(probe);
+            if (!MayWrite(path, attributes)) return false;
             if (CopyAccessList(path, copied)) security.lpSecurityDescriptor = copied.data();
         } else {
             if (!ownerOnly.Build()) return false;

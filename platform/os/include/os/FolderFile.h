@@ -11,18 +11,13 @@
 #include <string>
 
 #include "os/FileLock.h"
+#include "os/FileSystem.h"
 #include "os/WholeFile.h"
 
 namespace os {
 
-// Which file a read saw: the replace that follows is refused when the name
-// leads to another one by then.
-struct FileIdentity {
-    bool exists = false;
-    std::uint64_t device = 0;
-    std::uint64_t index = 0;
-};
-
+// Every read, lock and replace goes through files (the system's own calls
+// unless a test hands in others), one call per step.
 class FolderFile {
 public:
     enum class OpenResult {
@@ -33,15 +28,12 @@ public:
         kNoMemory,
     };
 
-    FolderFile() = default;
+    explicit FolderFile(FileSystem& files = RealFileSystem()) : files_(files) {}
     ~FolderFile();
     FolderFile(const FolderFile&) = delete;
     FolderFile& operator=(const FolderFile&) = delete;
 
-    // What the file is opened for. Opened for reading only, it is read once
-    // and never locked or replaced: on POSIX a path without links is then
-    // opened in one call, the file itself and no folder.
-    enum class Use { kRead, kReadAndReplace };
+    using Use = FileUse;
 
     // Follows path's links and opens the folder of the file they lead to. On
     // POSIX every link on the way is judged where it lies (in the folders,
@@ -63,8 +55,8 @@ public:
         kFailed,
         kNoMemory,
         // The step that failed, where the system tells them apart.
-        kNotCreated,  // the temporary file beside it
-        kNotWritten,  // the new contents (or its mode) into the temporary
+        kNotCreated,  // the temporary file beside it (with the file's owner and mode)
+        kNotWritten,  // the new contents into the temporary
         kNotFlushed,
         kNotClosed,
         kNotMoved,  // the temporary into the file's place
@@ -87,12 +79,8 @@ public:
     bool TakesNewFiles(std::string& reason) const;
 
 private:
-    void Close();
-
-    std::intptr_t folder_ = -1;        // a descriptor of the folder on POSIX; unused on Windows
-    mutable std::intptr_t file_ = -1;  // POSIX, opened for reading only: the file, until read
-    std::string path_;                 // the file's full path, links followed (Windows)
-    std::string name_;                 // its name in the folder
+    FileSystem& files_;
+    FileFolder where_;
 };
 
 }  // namespace os
