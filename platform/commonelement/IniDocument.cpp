@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "IniDocument.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -218,6 +219,13 @@ public:
         : bytes_(bytes), units_{reinterpret_cast<const unsigned char*>(bytes.data())}, first_(first), end_(end) {}
 
     unsigned At(std::size_t at) const { return units_.At(at); }
+    std::size_t First() const { return first_; }
+    std::size_t End() const { return end_; }
+    // Whether text (in this encoding, its first line at first) is empty or ends in a line end.
+    static bool EndsInLineEnd(const std::string& text, std::size_t first) {
+        return text.size() <= first ||
+               IsLineEnd(Units{reinterpret_cast<const unsigned char*>(text.data())}.At(text.size() - W));
+    }
     Name NameFor(const std::string& text) const { return NameOf(units_, text); }
     std::string ToText(std::size_t begin, std::size_t end) const { return units_.ToText(bytes_, begin, end); }
     std::string FromText(const std::string& text) const { return units_.FromText(text); }
@@ -648,6 +656,118 @@ void Lookup(const Reader& reader, const std::string& section, const std::string 
     }
 }
 
+// Two names as the reader compares them (see MatchName).
+template <typename Units>
+bool SameName(const Name& a, const Name& b) {
+    const std::size_t count = a.units.size();
+    if (b.units.size() != count) return false;
+    bool trail = false;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (trail) {
+            if (a.units[k] != b.units[k]) return false;
+            trail = false;
+        } else {
+            if (FoldAscii(a.units[k]) != FoldAscii(b.units[k])) return false;
+            trail = Units::kDoubleByte && IsLeadByte(b.units[k]) && k + 1 < count;
+        }
+    }
+    return true;
+}
+
+template <typename Reader>
+struct UnitsOf;
+template <typename Units>
+struct UnitsOf<Reader<Units>> {
+    using Type = Units;
+};
+
+// One change of the text: the bytes [begin, end) give way to insert.
+struct Splice {
+    std::size_t begin;
+    std::size_t end;
+    int rank;            // at one position: a value first, then new keys, then new sections
+    bool lineEndFirst;   // a new section: a line end before it unless the text before ends in one
+    std::string insert;  // in the text's units
+    std::size_t order;   // as planned
+};
+
+// The splices that the edits, made one after another by Set, come to: one
+// pass over the text for each section named. A section or key named twice
+// (as names match) is one, with the first spelling and the last value. False
+// when a name matches nothing in this encoding: Set alone then knows.
+template <typename Reader>
+bool Plan(const Reader& reader, const std::string& bytes, const IniDocument::Edit edits[], std::size_t count,
+          std::vector<Splice>& splices) {
+    using Units = typename UnitsOf<Reader>::Type;
+    struct Key {
+        std::string text;
+        Name name;
+        const std::string* value;
+    };
+    struct Section {
+        std::string text;
+        Name name;
+        std::vector<Key> keys;
+    };
+    std::vector<Section> sections;
+    for (std::size_t e = 0; e < count; ++e) {
+        Name sectionName = reader.NameFor(Trimmed(edits[e].section));
+        Name keyName = reader.NameFor(Trimmed(edits[e].key));
+        if (!sectionName.matchable || !keyName.matchable) return false;
+        Section* section = nullptr;
+        for (Section& each : sections)
+            if (SameName<Units>(each.name, sectionName)) section = &each;
+        if (section == nullptr) {
+            sections.push_back(Section{Trimmed(edits[e].section), std::move(sectionName), {}});
+            section = &sections.back();
+        }
+        Key* key = nullptr;
+        for (Key& each : section->keys)
+            if (SameName<Units>(each.name, keyName)) key = &each;
+        if (key == nullptr) {
+            section->keys.push_back(Key{Trimmed(edits[e].key), std::move(keyName), &edits[e].value});
+        } else {
+            key->value = &edits[e].value;
+        }
+    }
+    const std::string eol = reader.LineEnding();
+    std::vector<Name> names;
+    std::vector<typename Reader::KeySpan> lines;
+    for (const Section& section : sections) {
+        auto span = reader.FindSection(section.name);
+        std::string added;  // the new key lines, as text
+        if (!span.found) {
+            for (const Key& key : section.keys) added += key.text + "=" + EncodeValue(*key.value) + eol;
+            splices.push_back(Splice{reader.End(), reader.End(), 2, true,
+                                     reader.FromText("[" + section.text + "]" + eol + added), 0});
+            continue;
+        }
+        names.clear();
+        for (const Key& key : section.keys) names.push_back(key.name);
+        lines.assign(names.size(), typename Reader::KeySpan());
+        reader.FindKeys(span, names.data(), names.size(), lines.data());
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            const std::string text = EncodeValue(*section.keys[k].value);
+            const auto& line = lines[k];
+            if (!line.found) {
+                added += section.keys[k].text + "=" + text + eol;
+                continue;
+            }
+            const std::string units = reader.FromText(text);
+            if (line.hasEquals && bytes.compare(line.valueBegin, line.valueEnd - line.valueBegin, units) == 0) continue;
+            // Only the value's units change; the key's spelling, blanks and
+            // the line ending stay.
+            splices.push_back(Splice{line.valueBegin, line.valueEnd, 0, false,
+                                     line.hasEquals ? units : reader.FromText("=" + text), 0});
+        }
+        if (added.empty()) continue;
+        bool eolFirst = false;
+        const std::size_t at = reader.NewKeyPosition(span, eolFirst);
+        splices.push_back(Splice{at, at, 1, false, reader.FromText((eolFirst ? eol : std::string()) + added), 0});
+    }
+    return true;
+}
+
 }  // namespace
 
 IniDocument::IniDocument(std::string bytes) : bytes_(std::move(bytes)) {
@@ -687,13 +807,71 @@ bool IniDocument::IsWritable(const std::string& section, const std::string& key,
     return name.front() != '[' && name.front() != ';';
 }
 
+bool IniDocument::Accepts(const std::string& section, const std::string& key, const std::string& value) const {
+    if (!IsWritable(section, key, value)) return false;
+    return encoding_ == Encoding::kBytes ||
+           (utf16::IsValidUtf8(Trimmed(section)) && utf16::IsValidUtf8(Trimmed(key)) && utf16::IsValidUtf8(value));
+}
+
+IniDocument::SetResult IniDocument::SetAll(const Edit edits[], std::size_t count) {
+    for (std::size_t e = 0; e < count; ++e)
+        if (!Accepts(edits[e].section, edits[e].key, edits[e].value)) return SetResult::kRefused;
+    std::string edited;
+    const int planned = WithReader(bytes_, encoding_, end_, [&](const auto& reader) {
+        using Reader = std::decay_t<decltype(reader)>;
+        std::vector<Splice> splices;
+        if (!Plan(reader, bytes_, edits, count, splices)) return -1;
+        if (splices.empty()) return 0;
+        // Not stable_sort: it takes memory of its own and, without it,
+        // quietly goes on more slowly. The rank orders the ties but for the
+        // new sections, which stay in the order planned.
+        for (std::size_t k = 0; k < splices.size(); ++k) splices[k].order = k;
+        std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+            if (a.begin != b.begin) return a.begin < b.begin;
+            return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+        });
+        const std::string eol = reader.FromText(reader.LineEnding());
+        std::size_t size = bytes_.size();
+        for (const Splice& splice : splices) size += splice.insert.size() + eol.size() - (splice.end - splice.begin);
+        edited.reserve(size);
+        std::size_t copied = 0;
+        for (const Splice& splice : splices) {
+            edited.append(bytes_, copied, splice.begin - copied);
+            if (splice.lineEndFirst && !Reader::EndsInLineEnd(edited, reader.First())) edited += eol;
+            edited += splice.insert;
+            copied = splice.end;
+        }
+        edited.append(bytes_, copied, std::string::npos);
+        return 1;
+    });
+    if (planned == 0) return SetResult::kUnchanged;
+    if (planned > 0) {
+        end_ = end_ + edited.size() - bytes_.size();
+        bytes_.swap(edited);
+        return SetResult::kChanged;
+    }
+    // A name that matches nothing in this encoding: each edit on its own.
+    bool changed = false;
+    for (std::size_t e = 0; e < count; ++e)
+        changed = Set(edits[e].section, edits[e].key, edits[e].value) == SetResult::kChanged || changed;
+    return changed ? SetResult::kChanged : SetResult::kUnchanged;
+}
+
+bool IniDocument::WouldChange(const Edit edits[], std::size_t count) const {
+    const int planned = WithReader(bytes_, encoding_, end_, [&](const auto& reader) {
+        std::vector<Splice> splices;
+        if (!Plan(reader, bytes_, edits, count, splices)) return -1;
+        return splices.empty() ? 0 : 1;
+    });
+    if (planned >= 0) return planned > 0;
+    IniDocument copy(*this);
+    return copy.SetAll(edits, count) == SetResult::kChanged;
+}
+
 IniDocument::SetResult IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
-    if (!IsWritable(section, key, value)) return SetResult::kRefused;
+    if (!Accepts(section, key, value)) return SetResult::kRefused;
     const std::string sectionName = Trimmed(section);
     const std::string keyName = Trimmed(key);
-    if (encoding_ != Encoding::kBytes &&
-        !(utf16::IsValidUtf8(sectionName) && utf16::IsValidUtf8(keyName) && utf16::IsValidUtf8(value)))
-        return SetResult::kRefused;
     const std::string text = EncodeValue(value);
 
     // The edit is made in one new copy of the text: the part before, the

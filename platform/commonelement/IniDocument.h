@@ -29,7 +29,8 @@
 // of its section that looks only at the first character of each line (whole
 // blocks of the text at a time where the processor allows); the keys of one
 // section are found together in one such pass. An edit makes one new copy of
-// the text.
+// the text; a batch of edits (SetAll) makes one pass for each section it
+// names and one copy.
 //
 // Threads: any number of lookups at once; an edit excludes everything else.
 // No I/O: the caller reads and stores the bytes. Only bad_alloc is thrown.
@@ -97,6 +98,22 @@ public:
 
     // The checks of Set that do not depend on the text.
     static bool IsWritable(const std::string& section, const std::string& key, const std::string& value);
+    // Every check of Set: what Set would refuse in this text.
+    bool Accepts(const std::string& section, const std::string& key, const std::string& value) const;
+
+    struct Edit {
+        std::string section;
+        std::string key;
+        std::string value;
+    };
+    // The edits, in order, with the bytes that Set made one after another
+    // would leave; refused (the text untouched) when Set would refuse any of
+    // them. One pass over the text for each section named (one in all for
+    // edits of one section) and one copy of it; kUnchanged when the bytes
+    // stay as they are.
+    SetResult SetAll(const Edit edits[], std::size_t count);
+    // Whether SetAll would change the text: the same pass, no copy.
+    bool WouldChange(const Edit edits[], std::size_t count) const;
 
 private:
     std::string bytes_;

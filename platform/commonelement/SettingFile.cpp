@@ -49,12 +49,6 @@ CSettingFileImpl::Failure FailureOf(os::FileReadResult read) {
 }  // namespace
 
 struct CSettingFileImpl::Batch {
-    struct Edit {
-        std::string section;
-        std::string key;
-        std::string value;
-    };
-
     explicit Batch(os::FileSystem& files) : file(files) {}
 
     BatchMode mode = BatchMode::kRead;
@@ -64,7 +58,18 @@ struct CSettingFileImpl::Batch {
     bool changed = false;
     IniDocument snapshot{std::string()};
     // The writes, in order, to be made again on the file as it is at the end.
-    std::vector<Edit> edits;
+    std::vector<IniDocument::Edit> edits;
+    // The first of them not yet made on the snapshot: they are made there
+    // together when the batch next reads, or only weighed at its end.
+    std::size_t applied = 0;
+
+    // The snapshot with every write of the batch so far.
+    void Apply() {
+        if (applied == edits.size()) return;
+        if (snapshot.SetAll(edits.data() + applied, edits.size() - applied) == IniDocument::SetResult::kChanged)
+            changed = true;
+        applied = edits.size();
+    }
 };
 
 CSettingFileImpl* CSettingFileImpl::instance() {
@@ -183,6 +188,11 @@ bool CSettingFileImpl::EndBatch() {
     if (batch_ == nullptr) return false;
     bool ok = batch_->intact;
     try {
+        // Whether the writes change the snapshot at all: only then is the
+        // file locked, read again and replaced.
+        if (ok && !batch_->changed && batch_->applied < batch_->edits.size())
+            batch_->changed = batch_->snapshot.WouldChange(batch_->edits.data() + batch_->applied,
+                                                           batch_->edits.size() - batch_->applied);
         // The writes are made again on the file as it is now: the snapshot
         // is let go first, so that a save holds at most two copies of the text.
         {
@@ -220,15 +230,11 @@ bool CSettingFileImpl::WriteEdits() {
     }
     failure_ = Failure::kNotWritten;
     IniDocument current(std::move(bytes));
-    bool changed = false;
-    for (const Batch::Edit& edit : batch_->edits) {
-        switch (current.Set(edit.section, edit.key, edit.value)) {
-            case IniDocument::SetResult::kRefused: return false;
-            case IniDocument::SetResult::kUnchanged: break;
-            case IniDocument::SetResult::kChanged: changed = true; break;
-        }
+    switch (current.SetAll(batch_->edits.data(), batch_->edits.size())) {
+        case IniDocument::SetResult::kRefused: return false;
+        case IniDocument::SetResult::kUnchanged: return true;
+        case IniDocument::SetResult::kChanged: break;
     }
-    if (!changed) return true;
     if (current.Bytes().size() > kMostBytes) {
         failure_ = Failure::kTooLarge;  // it could not be read back
         return false;
@@ -260,13 +266,10 @@ void CSettingFileImpl::FinishBatch() {
 
 bool CSettingFileImpl::SetInBatch(const std::string& section, const std::string& key, const std::string& value) {
     if (batch_->mode != BatchMode::kWrite || !batch_->intact) return false;
-    batch_->edits.push_back(Batch::Edit{section, key, value});
-    switch (batch_->snapshot.Set(section, key, value)) {
-        case IniDocument::SetResult::kRefused: batch_->edits.pop_back(); return false;
-        case IniDocument::SetResult::kUnchanged: return true;
-        case IniDocument::SetResult::kChanged: batch_->changed = true; return true;
-    }
-    return false;
+    if (!batch_->snapshot.Accepts(section, key, value)) return false;
+    // Kept, not yet made: the snapshot is edited once for all of them.
+    batch_->edits.push_back(IniDocument::Edit{section, key, value});
+    return true;
 }
 
 bool CSettingFileImpl::SetValue(const std::string& section, const std::string& key, const std::string& value) {
@@ -288,7 +291,7 @@ bool CSettingFileImpl::SetValue(const std::string& section, const std::string& k
         if (ownBatch) {
             CancelBatch();
         } else if (batch_ != nullptr) {
-            // The snapshot may be half edited: the batch must not write it.
+            // The write was not kept: the batch must not go to the file without it.
             batch_->intact = false;
         }
         return false;
@@ -310,6 +313,7 @@ bool CSettingFileImpl::GetValues(const std::string& section, const char* const k
     try {
         if (batch_ != nullptr) {
             if (!batch_->intact) return false;
+            batch_->Apply();
             batch_->snapshot.FindKeys(section, keys, count, values, found);
             return true;
         }
@@ -330,7 +334,11 @@ bool CSettingFileImpl::GetValues(const std::string& section, const char* const k
 bool CSettingFileImpl::GetValue(const std::string& section, const std::string& key, std::string& value) {
     os::CriticalSectionGuard guard(lock_);
     try {
-        if (batch_ != nullptr) return batch_->intact && batch_->snapshot.Find(section, key, value);
+        if (batch_ != nullptr) {
+            if (!batch_->intact) return false;
+            batch_->Apply();
+            return batch_->snapshot.Find(section, key, value);
+        }
         if (fileName_.empty()) return false;
         std::string bytes;
         os::FolderFile file(*files_);

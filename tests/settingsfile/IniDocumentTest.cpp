@@ -2,6 +2,9 @@
 // The INI reader and line editor on texts in memory.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "IniDocument.h"
 #include "Utf16Bytes.h"
 
@@ -191,6 +194,63 @@ TEST(IniDocumentUtf16, EditsStayUtf16AndKeepEveryOtherUnit) {
     IniDocument big(Utf16Bytes(u"", true));
     EXPECT_EQ(big.Set("S", "k", "v"), IniDocument::SetResult::kChanged);
     EXPECT_EQ(big.Bytes(), Utf16Bytes(u"[S]\r\nk=v\r\n", true)) << "an empty file gets CR LF";
+}
+
+// A batch of edits leaves exactly the bytes that the same edits, made one
+// by one, leave: names given twice in other cases, keys without '=', new
+// keys after a last line without a line end, new sections, values put back
+// as they were, every encoding.
+TEST(IniDocumentSetAll, LeavesTheBytesOfTheSameEditsMadeOneByOne) {
+    const std::string texts[] = {
+        "",
+        "\xEF\xBB\xBF",
+        "a\r",
+        "[S]",
+        "[S]\r\nk=1",
+        "[S]\nk=",
+        "[S]\r\nk=1\r\n",
+        "; c\n[S]\nk=1\n; trailing\n\n[T]\nx=2",
+        "[T]\r\nx=1\r\n[s]\r\n K \r\n",
+        "[S]\nk=1\n[S]\nk=2\n",
+        "[\x81S]\r\n\x81k=1\r\n[S]\r\n\x81K=2\r\n",
+        Utf16Bytes(u"[S]\r\nk=1\r\n[T]\r\nx=2") + "\x7F",
+        Utf16Bytes(u"", true),
+    };
+    using Edits = std::vector<IniDocument::Edit>;
+    const Edits batches[] = {
+        {{"S", "k", "2"}},
+        {{"S", "k", "1"}},
+        {{"S", "k", "5"}, {"S", "n", "6"}, {" s", "K", " padded "}, {"s", "m", ""}, {"S", "k", "1"}},
+        {{"U", "a", "1"}, {"S", "k", "3"}, {"T", "y", "4"}, {"u", "B", "2"}, {"V", "c", "\"q\""}},
+        {{"T", "x", "1"}, {"T", "z", "9"}, {"S", "k", "'1'"}},
+        {{"\x81S", "\x81k", "7"}, {"\x81s", "\x81K", "8"}, {"S", "\x81k", "9"}},
+        {{"Q", "new", "1"}, {"S", "New", "2"}, {"q", "NEW", "3"}, {"s", "nEW", "4"}},
+        {{"S", "k", "1"}, {"S", "[x", "2"}},
+        {{"S", "k", "\xD6\xD0"}},
+    };
+    for (const std::string& text : texts) {
+        for (const Edits& edits : batches) {
+            SCOPED_TRACE(::testing::PrintToString(text) + " with " + edits.front().section + "/" + edits.front().key);
+            IniDocument oneByOne(text);
+            bool refused = false;
+            for (const IniDocument::Edit& edit : edits)
+                refused =
+                    oneByOne.Set(edit.section, edit.key, edit.value) == IniDocument::SetResult::kRefused || refused;
+            IniDocument batch(text);
+            const bool wouldChange = batch.WouldChange(edits.data(), edits.size());
+            const IniDocument::SetResult result = batch.SetAll(edits.data(), edits.size());
+            if (refused) {
+                EXPECT_EQ(result, IniDocument::SetResult::kRefused);
+                EXPECT_EQ(batch.Bytes(), text) << "a refused batch changes nothing";
+                continue;
+            }
+            EXPECT_EQ(batch.Bytes(), oneByOne.Bytes());
+            EXPECT_EQ(batch.TextEnd(), oneByOne.TextEnd());
+            const bool changed = batch.Bytes() != text;
+            EXPECT_EQ(result, changed ? IniDocument::SetResult::kChanged : IniDocument::SetResult::kUnchanged);
+            EXPECT_EQ(wouldChange, changed);
+        }
+    }
 }
 
 }  // namespace

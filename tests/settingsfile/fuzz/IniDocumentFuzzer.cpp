@@ -5,7 +5,8 @@
 // lengths, then the INI text; whatever is short gets a default. Any text
 // must read without a fault, lose no byte, find each key where a plain walk
 // over its lines finds it, and take the edit so that the key reads back as
-// written while every other key reads as before.
+// written while every other key reads as before; a batch of edits leaves the
+// bytes of the same edits made one by one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -134,6 +135,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string model;
         const bool hit = document.Find(section, key, found);
         Check(hit == expected(Trim(section), Trim(key), model) && (!hit || found == model));
+    }
+
+    {
+        // A batch leaves the bytes of the same edits made one by one: the
+        // key twice (in another case the second time, with another value),
+        // another key of its section, another section.
+        std::string otherCase = key;
+        for (char& c : otherCase) {
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) c = static_cast<char>(c ^ 0x20);
+        }
+        const IniDocument::Edit edits[] = {{section, key, value},
+                                           {section, "EnableIPv6", "1"},
+                                           {"New", key, value},
+                                           {section, otherCase, value + "2"},
+                                           {section, key, value}};
+        for (std::size_t count = 1; count <= 5; ++count) {
+            IniDocument oneByOne(text);
+            bool refused = false;
+            for (std::size_t e = 0; e < count; ++e)
+                refused =
+                    oneByOne.Set(edits[e].section, edits[e].key, edits[e].value) == IniDocument::SetResult::kRefused ||
+                    refused;
+            IniDocument batch(text);
+            const bool wouldChange = batch.WouldChange(edits, count);
+            const IniDocument::SetResult all = batch.SetAll(edits, count);
+            if (refused) {
+                Check(all == IniDocument::SetResult::kRefused && batch.Bytes() == text);
+                continue;
+            }
+            Check(batch.Bytes() == oneByOne.Bytes() && batch.TextEnd() == oneByOne.TextEnd());
+            const bool changed = batch.Bytes() != text;
+            Check(wouldChange == changed &&
+                  all == (changed ? IniDocument::SetResult::kChanged : IniDocument::SetResult::kUnchanged));
+        }
     }
 
     const IniDocument::SetResult result = document.Set(section, key, value);
