@@ -117,10 +117,10 @@ and the basemgr-host program.")
 set(CPACK_RESOURCE_FILE_README ${CMAKE_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
-  # BaseMgrService-1.2.0-win64.zip / -win32.zip
+  # BaseMgrService-1.3.0-win64.zip / -win32.zip
   set(CPACK_GENERATOR ZIP)
 else()
-  # basemgrservice_1.2.0_amd64.deb
+  # basemgrservice_1.3.0_amd64.deb
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)

@@ -12,9 +12,13 @@ set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 # The default settings file as a reader's own, not the build machine's.
 set(ENV{HOME} "~")
 unset(ENV{XDG_CONFIG_HOME})
+# The program's own line of --version alone: the component's line after it
+# belongs to no section of the page.
+execute_process(COMMAND ${PROGRAM} --version OUTPUT_VARIABLE versions ERROR_QUIET)
+string(REGEX MATCH "^[^\n]*" version_line "${versions}")
 get_filename_component(page ${OUTPUT} NAME_WLE)
 get_filename_component(folder ${OUTPUT} DIRECTORY)
-execute_process(COMMAND ${HELP2MAN} --no-info --section=1 --include=${INCLUDE}
+execute_process(COMMAND ${HELP2MAN} --no-info --section=1 --include=${INCLUDE} "--version-string=${version_line}"
                         "--name=loads the BaseMgrService component and takes it through a typical run"
                         --output=${folder}/${page} ${PROGRAM}
                 COMMAND_ERROR_IS_FATAL ANY)

@@ -8,13 +8,13 @@
 //
 // Threads: GetBaseMgrService, AddRef and Release may be called from any
 // threads at the same time (one lock of the component serialises them), and
-// GetSettings too (it takes no lock). GetTimerService and ReleaseTimerService
-// take no lock: never call them at the same time as each other. StartUA and
-// StopUA take no lock either: never at the same time as each other, and
-// GetUAPort and GetLastFailure never at the same time as either of them. No
-// call may overlap the Release (or the unload) that destroys the object; after
-// the last Release the pointer dangles, and any call through it, a second
-// Release included, reads freed memory.
+// GetSettings and GetVersion too (they take no lock). GetTimerService and
+// ReleaseTimerService take no lock: never call them at the same time as each
+// other. StartUA and StopUA take no lock either: never at the same time as
+// each other, and GetUAPort and GetLastFailure never at the same time as
+// either of them. No call may overlap the Release (or the unload) that
+// destroys the object; after the last Release the pointer dangles, and any
+// call through it, a second Release included, reads freed memory.
 //
 // Unload and exit with the timer service never released: the thread is
 // stopped before the object is destroyed, and no OnTimer begins once the
@@ -27,6 +27,14 @@
 #define BASEMGR_IBASEMGRSERVICE_H
 
 #include <stdint.h>
+
+// The version of these headers, which the component built from them gives
+// from GetVersion: a host compares what it was built against with what it
+// loaded. The build takes the project's version from these lines.
+#define BASEMGR_VERSION_MAJOR 1
+#define BASEMGR_VERSION_MINOR 3
+#define BASEMGR_VERSION_PATCH 0
+#define BASEMGR_VERSION "1.3.0"
 
 class IBaseMgrSettings;
 class ITimerService;
@@ -70,6 +78,11 @@ public:
     // as \xHH); nothing is written when text is null or size is 0 or less.
     // Since 1.2.0.
     virtual int32_t GetLastFailure(char* text, int32_t size) = 0;
+    // The loaded component's version, "major.minor.patch" in ASCII, never
+    // null; the text stays valid while the library is loaded (after the
+    // object's release too). Since 1.3.0: a component older than that has no
+    // such slot, so a host finds that out first (docs/HOSTING.md).
+    virtual const char* GetVersion() = 0;
 
 protected:
     // Only the component destroys the object (on the last Release or at unload).

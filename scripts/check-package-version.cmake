@@ -2,8 +2,10 @@
 # The installed package's version file accepts requests of its own major
 # version only, as find_package asks it.
 # Usage: cmake -DPACKAGE_DIR=<prefix>/lib/<multiarch>/cmake/BaseMgrService -P check-package-version.cmake
-# A 1.0 or 1.1 host keeps working with 1.2; one that asks for more than there is does not.
-foreach(request 1 1.0 1.1 1.2 0.9 1.3 2.0)
+# A host built against an older 1.x keeps working; one that asks for more than there is does not.
+set(accepted)
+set(refused)
+foreach(request 1 1.0 1.1 1.2 1.3 0.9 1.4 2.0)
   set(PACKAGE_FIND_VERSION ${request})
   string(REPLACE "." ";" parts "${request}.0")
   list(GET parts 0 PACKAGE_FIND_VERSION_MAJOR)
@@ -19,5 +21,12 @@ foreach(request 1 1.0 1.1 1.2 0.9 1.3 2.0)
     message(FATAL_ERROR "version ${PACKAGE_VERSION} for a request of ${request}: compatible "
                         "'${PACKAGE_VERSION_COMPATIBLE}', expected ${expected}")
   endif()
+  if(expected)
+    list(APPEND accepted ${request})
+  else()
+    list(APPEND refused ${request})
+  endif()
 endforeach()
-message(STATUS "version ${PACKAGE_VERSION}: requests of 1, 1.0, 1.1 and 1.2 accepted, 0.9, 1.3 and 2.0 refused")
+list(JOIN accepted ", " accepted)
+list(JOIN refused ", " refused)
+message(STATUS "version ${PACKAGE_VERSION}: requests of ${accepted} accepted, ${refused} refused")

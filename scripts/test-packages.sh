@@ -19,7 +19,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build windows packages
 source=$(pwd)
-version=$(sed -n 's/^project(BaseMgrService VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The version's one home, which project() reads too.
+version=$(sed -n 's/^#define BASEMGR_VERSION "\([0-9.]*\)"$/\1/p' include/IBaseMgrService.h)
+[ -n "$version" ] || { echo "no BASEMGR_VERSION in include/IBaseMgrService.h" >&2; exit 1; }
 linux=${SDK_BUILD_DIR:-build-sdk}
 win64=${SDK_WIN64_BUILD_DIR:-build-sdk-win}
 win32=${SDK_WIN32_BUILD_DIR:-build-sdk-win32}
@@ -93,7 +95,11 @@ MANPATH=$work/deb/usr/share/man MANWIDTH=80 man --warnings -P cat basemgr-host >
 grep -q -- '--settings FILE' "$work/man.txt" || fail "man basemgr-host lacks the options: $(cat "$work/man.txt")"
 # DT_RPATH $ORIGIN alone, before LD_LIBRARY_PATH and never the working folder.
 scripts/check-search-path.sh "$work/deb"
-"$work/deb/usr/bin/basemgr-host" --version | grep -qx "basemgr-host $version" || fail "basemgr-host --version"
+# Its own version, then the packaged component's GetVersion: the package's.
+versions="basemgr-host $version
+component: BaseMgrService $version"
+shown=$("$work/deb/usr/bin/basemgr-host" --version 2>&1) || fail "basemgr-host --version: $shown"
+[ "$shown" = "$versions" ] || fail "basemgr-host --version: $shown"
 # Installed, the program finds the installed component by itself.
 "$work/deb/usr/bin/basemgr-host" --seconds 0 --settings "$work/deb.ini" >"$work/deb-run.txt" 2>&1 ||
   fail "basemgr-host from the .deb: $(cat "$work/deb-run.txt")"
@@ -201,8 +207,9 @@ done
 dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
 (cd "$work/example-x86_64" && wine ./minimal-host.exe "$dll" >"$work/example-wine-dll.txt" 2>&1) ||
   fail "minimal-host.exe under Wine: $(cat "$work/example-wine-dll.txt")"
-wine "$(echo "$work"/win64/*/bin/basemgr-host.exe)" --version | tr -d '\r' | grep -qx "basemgr-host $version" ||
-  fail "basemgr-host.exe --version"
+shown=$(wine "$(echo "$work"/win64/*/bin/basemgr-host.exe)" --version | tr -d '\r') ||
+  fail "basemgr-host.exe --version: $shown"
+[ "$shown" = "$versions" ] || fail "basemgr-host.exe --version: $shown"
 step "the host snippets of README and HOSTING, built against the packages"
 python3 scripts/test-snippets.py --prefix "$prefix" --zip64 "$(echo "$work"/win64/*)" --version "$version" \
   --work "$work/snippets" README.md docs/HOSTING.md

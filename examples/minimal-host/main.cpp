@@ -44,8 +44,19 @@ void PrintLastFailure(IBaseMgrService* service) {
     std::printf("  reason %d: %s\n", code, reason);
 }
 
+// The component serves this host when its major version is the headers' and
+// its minor version at least theirs.
+bool VersionServes(const char* loaded) {
+    int major = 0, minor = 0, patch = 0;
+    return std::sscanf(loaded, "%d.%d.%d", &major, &minor, &patch) == 3 && major == BASEMGR_VERSION_MAJOR &&
+           minor >= BASEMGR_VERSION_MINOR;
+}
+
 bool TypicalRun(IBaseMgrService* service) {
     bool good = true;
+    const char* version = service->GetVersion();
+    std::printf("component %s, built against %s\n", version, BASEMGR_VERSION);
+    if (!Check(VersionServes(version), "GetVersion: a version this host can use")) return false;
     IBaseMgrSettings* settings = service->GetSettings();
     if (!Check(settings != nullptr, "GetSettings")) return false;
     const char* file = "minimal-host.ini";

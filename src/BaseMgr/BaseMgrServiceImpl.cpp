@@ -104,3 +104,6 @@ void CBaseMgrServiceImpl::Release() {
 IBaseMgrSettings* CBaseMgrServiceImpl::GetSettings() { return settings_; }
 
 int32_t CBaseMgrServiceImpl::GetLastFailure(char* text, int32_t size) { return LastFailure(text, size); }
+
+// A literal: it lives in the library's image, so it outlives the object.
+const char* CBaseMgrServiceImpl::GetVersion() { return BASEMGR_VERSION; }

@@ -28,6 +28,7 @@ public:
     int StopUA() override;
     int GetUAPort() override;
     int32_t GetLastFailure(char* text, int32_t size) override;
+    const char* GetVersion() override;
 
     // The steps StartUA and StopUA take outside the component from now on;
     // the real ones until this is called. Only while the user agent is

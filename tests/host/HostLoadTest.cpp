@@ -53,4 +53,23 @@ TEST(HostLoad, UnloadWithReferencesHeldDestroysTheObjectOnce) {
     fresh->Release();
 }
 
+// The text the component gives is the build's version (the packages' and the
+// version resources'), the headers' too, and it outlives the object.
+TEST(HostLoad, GetVersionIsTheBuildsVersionAndOutlivesTheObject) {
+    LoadedComponent component;
+    ASSERT_TRUE(component.Loaded());
+    IBaseMgrService* service = component.Get();
+    ASSERT_NE(service, nullptr);
+    const char* version = service->GetVersion();
+    ASSERT_NE(version, nullptr);
+    EXPECT_STREQ(version, BASEMGR_BUILD_VERSION);
+    EXPECT_STREQ(version, BASEMGR_VERSION);
+    EXPECT_EQ(std::string(version), std::to_string(BASEMGR_VERSION_MAJOR) + "." +
+                                        std::to_string(BASEMGR_VERSION_MINOR) + "." +
+                                        std::to_string(BASEMGR_VERSION_PATCH));
+
+    service->Release();
+    EXPECT_STREQ(version, BASEMGR_BUILD_VERSION) << "the text after the last Release, library still loaded";
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FreePort.h"
 #include "IBaseMgrService.h"
@@ -40,6 +41,45 @@ TEST(HostLoadWin32, RelativeLoadThenChangeOfFolderLoadsTheRealSiblings) {
     service->Release();
     fs::current_path(before);
     FreeLibrary(component);
+}
+
+// The DLL's version resource, as Explorer and installers read it, says what
+// GetVersion says: the fixed part's numbers and the version strings.
+TEST(HostLoadWin32, GetVersionIsTheDllsVersionResource) {
+    const std::string path = TestProgramFolder() + "BaseMgrService.dll";
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << GetLastError();
+    std::string data(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, &data[0])) << GetLastError();
+    void* value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\", &value, &length));
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+    const std::string fixedVersion = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+                                     std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." +
+                                     std::to_string(HIWORD(fixed->dwFileVersionLS));
+    std::vector<std::string> strings;
+    for (const char* key : {"FileVersion", "ProductVersion"}) {
+        const std::string query = std::string("\\StringFileInfo\\040904B0\\") + key;
+        ASSERT_TRUE(VerQueryValueA(data.data(), query.c_str(), &value, &length)) << key;
+        strings.emplace_back(static_cast<const char*>(value));
+    }
+
+    HMODULE component = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(component, nullptr) << GetLastError();
+    auto get =
+        reinterpret_cast<GetBaseMgrServiceFn>(reinterpret_cast<void*>(GetProcAddress(component, "GetBaseMgrService")));
+    ASSERT_NE(get, nullptr);
+    IBaseMgrService* service = get();
+    ASSERT_NE(service, nullptr);
+    const std::string version = service->GetVersion();
+    service->Release();
+    FreeLibrary(component);
+
+    EXPECT_EQ(version, fixedVersion);
+    EXPECT_EQ(LOWORD(fixed->dwFileVersionLS), 0) << "the fourth number";
+    EXPECT_EQ(strings, (std::vector<std::string>{version, version}));
 }
 
 }  // namespace

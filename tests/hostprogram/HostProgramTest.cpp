@@ -397,14 +397,24 @@ TEST_F(HostProgramTest, HelpShowsUsageWithExamplesAndLoadsNothing) {
     EXPECT_EQ(result.err, "");
 }
 
-TEST_F(HostProgramTest, VersionPrintsTheProjectVersionAndLoadsNothing) {
+// Its own version, then what the component it loads says (lines end with
+// "\r\n" on Windows).
+TEST_F(HostProgramTest, VersionPrintsItsOwnAndTheComponentsVersion) {
+    const ChildResult result = Run({"--version"});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(Lines(result.out), (std::vector<std::string>{"basemgr-host " BASEMGR_BUILD_VERSION,
+                                                           "component: BaseMgrService " BASEMGR_BUILD_VERSION}))
+        << result.out;
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(HostProgramTest, VersionWithoutTheComponentPrintsItsOwnAndSaysWhatIsMissing) {
     const ChildResult result = Run({"--version", "--library", "no-such-component"});
 
-    EXPECT_EQ(result.exitCode, 0);
-    // One line (ended by "\r\n" on Windows).
-    EXPECT_EQ(result.out.substr(0, result.out.find_first_of("\r\n")), "basemgr-host " BASEMGR_VERSION);
-    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << result.out;
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(Lines(result.out), std::vector<std::string>{"basemgr-host " BASEMGR_BUILD_VERSION}) << result.out;
+    EXPECT_TRUE(Contains(result.err, "no-such-component does not exist")) << result.err;
 }
 
 // Bytes that would end a line or reach the terminal as a command.

@@ -229,6 +229,12 @@ int Run(const char* libraryPath, const char* settingsFile) {
     IBaseMgrSettings* settings = service->GetSettings();
     ExpectPointer("GetSettings", settings);
     Expect("GetLastFailure of a new object", service->GetLastFailure(nullptr, 0), kBaseMgrNoFailure);
+    // The loaded component's version is the one these headers name.
+    const char* version = service->GetVersion();
+    ExpectPointer("GetVersion", version);
+    bool sameVersion = true;
+    for (unsigned k = 0; k < sizeof BASEMGR_VERSION; ++k) sameVersion = sameVersion && version[k] == BASEMGR_VERSION[k];
+    Expect("GetVersion is BASEMGR_VERSION", sameVersion, true);
     CheckSettings(settings, settingsFile);
 
     Expect("StopUA before start", service->StopUA(), 1);

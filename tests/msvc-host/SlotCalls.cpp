@@ -19,6 +19,7 @@ int Slot_IBaseMgrService_StartUA(IBaseMgrService* p) { return p->StartUA(); }
 int Slot_IBaseMgrService_StopUA(IBaseMgrService* p) { return p->StopUA(); }
 int Slot_IBaseMgrService_GetUAPort(IBaseMgrService* p) { return p->GetUAPort(); }
 int Slot_IBaseMgrService_GetLastFailure(IBaseMgrService* p, char* text) { return p->GetLastFailure(text, 5); }
+const char* Slot_IBaseMgrService_GetVersion(IBaseMgrService* p) { return p->GetVersion(); }
 
 int Slot_IBaseMgrSettings_ResetSettings(IBaseMgrSettings* p) { return p->ResetSettings(); }
 int Slot_IBaseMgrSettings_SaveSettings(IBaseMgrSettings* p) { return p->SaveSettings("f"); }

@@ -121,7 +121,7 @@ std::string UsageText(const std::string& defaultSettingsFile) {
            "  --quiet           print the timer reports only\n"
            "  --json            print one JSON object per line for each event\n"
            "  -h, --help        print this text\n"
-           "  --version         print the version\n"
+           "  --version         print the version, and the component's (GetVersion)\n"
            "\n"
            "The component's own trace lines go to stderr.\n"
            "\n"

@@ -18,6 +18,29 @@
 
 namespace {
 
+// Its own version, then the loaded component's: a component older than 1.3.0
+// has no GetVersion, so --library must name one at least that new.
+int PrintVersions(const std::string& library) {
+    std::printf("basemgr-host %s\n", BASEMGR_VERSION);
+    std::fflush(stdout);
+    ComponentLibrary component;
+    std::string error;
+    if (!component.Load(library.empty() ? ComponentLibrary::DefaultPath() : library, error)) {
+        std::fprintf(stderr, "basemgr-host: %s\n", os::Escaped(error).c_str());
+        return kExitNoComponent;
+    }
+    IBaseMgrService* service = component.Entry()();
+    if (service == nullptr) {
+        std::fprintf(stderr, "basemgr-host: GetBaseMgrService returned no service object (out of memory)\n");
+        return kExitRunFailed;
+    }
+    // Copied before the unload, which takes the text away.
+    const std::string version = os::Escaped(service->GetVersion());
+    service->Release();
+    std::printf("component: BaseMgrService %s\n", version.c_str());
+    return kExitDone;
+}
+
 int Run(const std::vector<std::string>& arguments) {
     Options options;
     std::string error;
@@ -32,10 +55,7 @@ int Run(const std::vector<std::string>& arguments) {
                    stdout);
         return kExitDone;
     }
-    if (options.version) {
-        std::printf("basemgr-host %s\n", BASEMGR_VERSION);
-        return kExitDone;
-    }
+    if (options.version) return PrintVersions(options.library);
 
     Reporter reporter(options.json, options.quiet, stdout, stderr);
     const std::string settingsFile = options.settingsFile.empty() ? DefaultSettingsFile() : options.settingsFile;
