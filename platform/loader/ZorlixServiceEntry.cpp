@@ -23,7 +23,10 @@ os::ModuleHandle msgPumpLibrary = nullptr;
 CreateMsgPumpServiceFn MsgPumpFactory() {
     std::lock_guard<std::mutex> lock(libraryMutex);
     if (msgPumpLibrary == nullptr) {
-        msgPumpLibrary = os::LoadSiblingLibrary(kMsgPumpLibrary, reinterpret_cast<const void*>(&GetZorlixService));
+        // The array's own address places this library. Never an export's: on
+        // ELF that resolves through the process's scope, where a host's own
+        // library of the same name would come first and lend us its folder.
+        msgPumpLibrary = os::LoadSiblingLibrary(kMsgPumpLibrary, kMsgPumpLibrary);
         // This library stays loaded with the one it hands out services from.
         // A host frees it at every stop of its user agent, and loading and
         // unloading it again each time was most of the cost of a start and stop.

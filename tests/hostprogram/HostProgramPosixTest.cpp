@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "HostProgramFixture.h"
+#include "PlantedDecoy.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,28 @@ TEST_F(HostProgramTest, ProgramFoundThroughPathFindsItsComponent) {
                  {"PATH=" + BinFolder() + ":/usr/bin:/bin"}, Folder());
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(Contains(result.out, "library: loaded " + BinFolder())) << result.out;
+}
+
+// A host's own copy of the component loader (tests/host/HostOwnLoader.cpp)
+// preloaded into the program: first in the ELF scope, ahead of the program
+// itself. The component's loader still finds its own folder: the run starts
+// the user agent, no entry of the host's library is called, and the decoys
+// planted beside that library are never loaded (both would mark the working
+// folder).
+TEST_F(HostProgramTest, AHostsOwnLoaderPreloadedIsNeverCalled) {
+    // The sanitizer's run time asks to come first, and the preloaded library comes before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions =
+        std::string(asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+    const std::string command = "cd '" + Folder() + "' && HOST_LOADER_MARKS='" + Folder() + "' LD_PRELOAD='" +
+                                HOST_OWN_LOADER + "' exec '" + ProgramPath() + "' --seconds 0 --settings '" +
+                                SettingsFile() + "' --set " + FreeSipPortSetting();
+    const ChildResult result = RunChild("/bin/sh", {"-c", command}, {"ASAN_OPTIONS=" + asanOptions}, Folder());
+    EXPECT_TRUE(fs::exists(fs::path(Folder()) / "host-loader-loaded")) << "the host's library was not preloaded";
+    EXPECT_TRUE(Contains(result.out, "user agent: started on SIP port")) << result.out << result.err;
+    EXPECT_FALSE(fs::exists(fs::path(Folder()) / "host-loader-called")) << "an entry of the host's library was called";
+    EXPECT_FALSE(DecoyRanIn(Folder())) << "a library planted beside the host's was loaded";
+    ExpectRunEndedAndSaved(result, SettingsFile());
 }
 
 TEST_F(HostProgramTest, RelativeXdgConfigHomeIsIgnored) {
