@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "AllocationFailure.h"
+#include "FailingFileSystem.h"
 #include "FileBytes.h"
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
@@ -27,7 +28,6 @@
 #include <unistd.h>
 
 #include "AsAnotherUser.h"
-#include "FsyncHook.h"
 #endif
 
 extern "C" IBaseMgrService* GetBaseMgrService();
@@ -304,6 +304,26 @@ TEST_F(LastFailure, TheTimerServiceWithoutMemoryOrWithoutItsThread) {
     EXPECT_EQ(service_->ReleaseTimerService(), 0);
 }
 
+// The file is given another one's place between the read and the replace
+// (both systems: the settings file's calls are wrapped).
+TEST_F(LastFailure, AFileSwappedDuringTheSave) {
+    const std::string file = folder_.File("client.ini");
+    const std::string other = folder_.File("other.ini");
+    WriteBytes(file, "[BaseMgrSetting]\r\n");
+    WriteBytes(other, "theirs\r\n");
+    testing_support::FailingFileSystem files;
+    files.Before(testing_support::FileCall::kCreateTemporary,
+                 [&](const std::string&) { std::filesystem::rename(other, file); });
+    CSettingFileImpl* settingFile = CSettingFileImpl::instance();
+    ASSERT_NE(settingFile, nullptr);
+    settingFile->UseFileSystem(&files);
+    EXPECT_EQ(settings_->SaveSettings(file.c_str()), -1);
+    settingFile->UseFileSystem(nullptr);
+    std::string text;
+    EXPECT_EQ(Last(text), kBaseMgrSettingsSwapped);
+    EXPECT_EQ(text, "settings file " + file + ": replaced by someone else during the save");
+}
+
 // Waits out the 2 s the save gives another writer.
 TEST_F(LastFailure, ALockHeldPastTheWait) {
     const std::string file = folder_.File("client.ini");
@@ -385,20 +405,6 @@ TEST_F(LastFailure, NoPermissionToWriteTheFile) {
         EXPECT_EQ(Last(text), kBaseMgrSettingsIOError);
     }
     EXPECT_EQ(text, "settings file " + file + ": could not be written (no permission to write it, or an I/O error)");
-}
-
-// The file is given another one's place between the read and the replace.
-TEST_F(LastFailure, AFileSwappedDuringTheSave) {
-    const std::string file = folder_.File("client.ini");
-    const std::string other = folder_.File("other.ini");
-    WriteBytes(file, "[BaseMgrSetting]\r\n");
-    WriteBytes(other, "theirs\r\n");
-    testing_support::BeforeNextFsync([&] { std::filesystem::rename(other, file); });
-    EXPECT_EQ(settings_->SaveSettings(file.c_str()), -1);
-    testing_support::BeforeNextFsync(nullptr);
-    std::string text;
-    EXPECT_EQ(Last(text), kBaseMgrSettingsSwapped);
-    EXPECT_EQ(text, "settings file " + file + ": replaced by someone else during the save");
 }
 
 // Injected allocation failures reach the common element library on ELF

@@ -19,7 +19,7 @@
 #include "AsAnotherUser.h"
 #include "BaseMgrSettingsImpl.h"
 #include "FileBytes.h"
-#include "FsyncHook.h"
+#include "FailingFileSystem.h"
 #include "SettingFile.h"
 #include "TemporaryFolder.h"
 #include "TraceRecorder.h"
@@ -119,10 +119,13 @@ TEST_F(HostileFileTest, AFileSwappedJustBeforeTheReplaceIsNotOverwritten) {
             WriteBytes(prepared, "theirs\n");
             ASSERT_EQ(chown(prepared.c_str(), kNobody, kNoGroup), 0);
         }
-        testing_support::BeforeNextFsync([&] { rename(prepared.c_str(), race.c_str()); });
+        testing_support::FailingFileSystem files;
+        files.Before(testing_support::FileCall::kReplace,
+                     [&](const std::string&) { rename(prepared.c_str(), race.c_str()); });
+        CSettingFileImpl::instance()->UseFileSystem(&files);
         TraceRecorder traces;
         EXPECT_EQ(settings->SaveSettings(race.c_str()), -1);
-        testing_support::BeforeNextFsync(nullptr);
+        CSettingFileImpl::instance()->UseFileSystem(nullptr);
 
         EXPECT_FALSE(fs::exists(prepared)) << "the swap happened inside the save";
         EXPECT_EQ(ReadBytes(secret), kSecret);

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// POSIX tests only: file-system calls that fail on demand. Like FsyncHook,
-// this library replaces the calls at link time for the test program and, on
-// ELF systems, for every shared library it loads, so a test can make one
-// step of a save or a load fail and see what is left behind.
+// POSIX tests only: file-system calls replaced at link time for the test
+// program and, on ELF systems, for every shared library it loads. Only for
+// what the settings file's seam (FailingFileSystem.h) cannot reach: a point
+// inside one of its calls, the flags of a system call, and the plain
+// replace of WholeFile.h.
 #ifndef TESTS_SUPPORT_FILECALLFAILURE_H
 #define TESTS_SUPPORT_FILECALLFAILURE_H
 
@@ -11,26 +12,17 @@
 namespace testing_support {
 
 enum class FileCall {
-    kCreateTemporary,  // openat with O_CREAT | O_EXCL
-    kFstat,
-    kRead,
-    kFsyncFile,
-    kFsyncFolder,
-    kCloseTemporary,  // close of the descriptor that kCreateTemporary gave
-    kRename,          // rename and renameat
+    kFsync,
+    kRename,  // rename and renameat
 };
 
 // The call of that kind after the next `skip` ones fails with error, `times`
-// times in a row (the real call is not made, except close, which still closes).
+// times in a row (the real call is not made).
 void FailFileCall(FileCall call, int error, int skip = 0, int times = 1);
-// Ends every failure and action still pending and resets the counts.
+// Ends every failure and action still pending.
 void ClearFileCallFailures();
-// How many calls of that kind were made since the last clear, failed ones too.
-int FileCallCount(FileCall call);
 
-// action(folder, name) runs once, just before the next temporary is created
-// under that name; the flags of each creation are kept.
-void BeforeNextTemporaryCreation(std::function<void(int folder, const char* name)> action);
+// The flags of the last creation of a temporary (openat with O_CREAT | O_EXCL).
 int FlagsOfLastTemporaryCreation();
 
 // action runs once, just before the next read of any descriptor.
@@ -39,6 +31,9 @@ void BeforeNextRead(std::function<void()> action);
 // action runs once, just before the next flock of any descriptor: between a
 // lock file's open and its lock.
 void BeforeNextFlock(std::function<void()> action);
+
+// action runs once, at the next fsync of any descriptor, before it is flushed.
+void BeforeNextFsync(std::function<void()> action);
 
 // action runs once, just after the next openat that creates nothing.
 void AfterNextOpen(std::function<void()> action);
