@@ -4,6 +4,8 @@
 // message-pump library there, and a SIP peer talking to the port it binds.
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -98,6 +100,39 @@ TEST_F(UserAgentEndToEnd, DestroyingAStartedServiceFreesThePort) {
     service_ = nullptr;
     EXPECT_EQ(folder_.StackSipPort(), -1);
     EXPECT_TRUE(UdpPortIsFree(port));
+}
+
+// What a forged source gets back for the shortest requests the user agent
+// answers (compact headers, bare line feeds, one-letter values), beside an
+// ordinary ping: the reply's size is printed, and must stay within twice the
+// datagram plus 256 bytes.
+TEST_F(UserAgentEndToEnd, RepliesToTheShortestRequestsStayWithinTheirBound) {
+    Load(true, true);
+    ASSERT_EQ(service_->StartUA(), 0);
+    const int port = folder_.StackSipPort();
+    struct Shape {
+        const char* name;
+        std::string datagram;
+        const char* status;
+    };
+    const Shape shapes[] = {
+        {"shortest OPTIONS", "OPTIONS a SIP/2.0\nv:x\nf:x\nt:x\ni:x\nCSeq:1 OPTIONS\n\n", "SIP/2.0 200 OK"},
+        {"shortest unknown method", "A a SIP/2.0\nv:x\nf:x\nt:x\ni:x\nCSeq:1 A\n\n", "SIP/2.0 501 Not Implemented"},
+        {"compact OPTIONS, line ends in full",
+         "OPTIONS a SIP/2.0\r\nv:x\r\nf:x\r\nt:x\r\ni:x\r\nCSeq:1 OPTIONS\r\n\r\n", "SIP/2.0 200 OK"},
+        {"ordinary OPTIONS ping", OptionsRequest(port, "ping"), "SIP/2.0 200 OK"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string reply = Exchange(port, shape.datagram);
+        ASSERT_FALSE(reply.empty()) << "no answer";
+        EXPECT_EQ(reply.substr(0, reply.find("\r\n")), shape.status);
+        EXPECT_LE(reply.size(), 2 * shape.datagram.size() + 256);
+        std::cout << shape.name << ": " << shape.datagram.size() << " bytes, reply " << reply.size() << " bytes ("
+                  << std::fixed << std::setprecision(2)
+                  << static_cast<double>(reply.size()) / static_cast<double>(shape.datagram.size()) << "x)\n";
+    }
+    EXPECT_EQ(service_->StopUA(), 0);
 }
 
 // A base port held by another socket, for either transport, is passed over.
