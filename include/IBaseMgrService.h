@@ -97,9 +97,9 @@ enum BaseMgrFailure {
     kBaseMgrSocketStartupFailed = 101,  // the system's socket start-up (Winsock) failed
     kBaseMgrNoSipPort = 102,            // no port of the SIP port search is free for UDP and TCP
     kBaseMgrNoMediaPorts = 103,         // no free UDP port pair in one of the two media port searches
-    kBaseMgrSipStackFailed = 104,       // the SIP stack did not start on the port found
+    kBaseMgrSipStackFailed = 104,       // the SIP stack's library missing or broken, or the stack did not start
     kBaseMgrNoLoader = 105,             // the component loader is missing, or lacks its entry
-    kBaseMgrNoMessagePump = 106,        // the component loader gave no message-pump service
+    kBaseMgrNoMessagePump = 106,  // the component loader gave no message-pump service (its library missing or broken)
     // SaveSettings and LoadSettings: the settings file refused (-1)
     kBaseMgrSettingsNoPermission = 201,    // the file may not be read (or written)
     kBaseMgrSettingsNotRegularFile = 202,  // a folder, FIFO or device in the file's place

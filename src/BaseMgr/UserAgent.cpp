@@ -12,6 +12,7 @@
 #include "UserAgentMessages.h"
 #include "UserAgentPorts.h"
 #include "UserAgentSteps.h"
+#include "os/LibraryFile.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ constexpr char kUserAgent[] = "ORBANEX Cavirel v3.1";
 constexpr char kLoaderLibrary[] = "ZorlixServiceEntry.dll";
 constexpr char kLoaderEntry[] = "GetZorlixService";
 constexpr char kMsgPumpService[] = "ServiceMsgPump";
+// The library the loader takes that service from, in its own folder.
+constexpr char kMsgPumpLibrary[] = "MsgPumpService.dll";
 
 constexpr int kLowestPort = 1;
 constexpr int kHighestPort = 65535;
@@ -93,6 +96,26 @@ void RecordLoaderMissing(bool loaded) {
     RecordFailure(kBaseMgrNoLoader, text);
 }
 
+// Names the loader that gave no pump and the pump's library, which it loads
+// from its own folder (this library's).
+void RecordNoMessagePump() {
+    FailureText text;
+    text.Add("the component loader ");
+    try {
+        const std::string folder = os::ModuleFolderOf(kLoaderLibrary);
+        const std::string pump = folder + os::PlatformLibraryName(kMsgPumpLibrary);
+        text.AddEscaped((folder + os::PlatformLibraryName(kLoaderLibrary)).c_str())
+            .Add(" gave no ")
+            .Add(kMsgPumpService)
+            .Add(" service: its library ")
+            .AddEscaped(pump.c_str());
+        text.Add(os::LibraryFileIsMissing(pump) ? " is missing" : " is there but did not load or gave no service");
+    } catch (...) {
+        text.Add(kLoaderLibrary).Add(" gave no ").Add(kMsgPumpService).Add(" service");  // no memory for the paths
+    }
+    RecordFailure(kBaseMgrNoMessagePump, text);
+}
+
 }  // namespace
 
 int CBaseMgrServiceImpl::StartUA() {
@@ -127,11 +150,13 @@ int CBaseMgrServiceImpl::StartUA() {
     const int stackResult = steps_->sipxInit(0, 0, sipPort, 0);
     if (stackResult != 0) {
         FailureText text;
-        text.Add("the SIP stack did not start on port ")
-            .Add(sipPort)
-            .Add(" (sipx_init gave ")
-            .Add(stackResult)
-            .Add(")");
+        if (!steps_->sipStackLibraryProblem(text)) {
+            text.Add("the SIP stack did not start on port ")
+                .Add(sipPort)
+                .Add(" (sipx_init gave ")
+                .Add(stackResult)
+                .Add(")");
+        }
         RecordFailure(kBaseMgrSipStackFailed, text);
         return fail();
     }
@@ -166,9 +191,7 @@ int CBaseMgrServiceImpl::StartUA() {
     msgPump_ = static_cast<IMsgPumpService*>(loaderEntry_(kMsgPumpService, 0));
     if (msgPump_ == nullptr) {
         BASEMGR_TRACE(0, "MsgPumpService", "Can not get IMsgPumpService: make sure MsgPumpService.dll is exist!");
-        FailureText text;
-        RecordFailure(kBaseMgrNoMessagePump,
-                      text.Add("the component loader gave no ").Add(kMsgPumpService).Add(" service (MsgPumpService)"));
+        RecordNoMessagePump();
         return fail();
     }
     msgPump_->StartPump();

@@ -8,6 +8,8 @@
 
 #include "os/Module.h"
 
+class FailureText;
+
 struct UserAgentSteps {
     // os/Sockets.h
     int (*socketStartup)(unsigned short version);
@@ -21,6 +23,10 @@ struct UserAgentSteps {
     void (*sipxSetUserAgent)(const char* userAgent);
     void (*sipxSetMediaPort)(int firstPort, int secondPort);
     void (*sipxQuit)();
+    // After a failed sipxInit: adds why the stack's library gave no entries
+    // (its full path, and missing, not loadable or lacking an entry) and
+    // returns true; false when the library is loaded.
+    bool (*sipStackLibraryProblem)(FailureText& text);
     // os/Module.h
     os::ModuleHandle (*loadSiblingLibrary)(const char* dllName, const void* addressInCaller);
     void* (*findExport)(os::ModuleHandle module, const char* name);

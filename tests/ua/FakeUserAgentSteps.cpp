@@ -4,6 +4,7 @@
 #include <string>
 
 #include "IMsgPumpService.h"
+#include "LastFailure.h"
 
 namespace fake {
 
@@ -87,6 +88,12 @@ void SipxSetMode(int mode) { Note("sipx_set_mode(" + std::to_string(mode) + ")")
 void SipxSetUserAgent(const char* userAgent) { Note("sipx_set_user_agent(" + std::string(userAgent) + ")"); }
 void SipxSetMediaPort(int first, int second) { Note("sipx_set_media_port" + Args(first, second)); }
 void SipxQuit() { Note("sipx_quit"); }
+// A question, not a call outside: left out of the journal.
+bool SipStackLibraryProblem(FailureText& text) {
+    if (script().stackLibraryProblem.empty()) return false;
+    text.Add(script().stackLibraryProblem.c_str());
+    return true;
+}
 
 // Module loading.
 os::ModuleHandle LoadSiblingLibrary(const char* dllName, const void*) {
@@ -105,9 +112,10 @@ void FreeLibraryHandle(os::ModuleHandle module) {
 }  // namespace
 
 const UserAgentSteps& Steps() {
-    static const UserAgentSteps steps = {&SocketStartup, &SocketCleanup,      &FindUsablePort,   &FindUsablePortPair,
-                                         &SipxInit,      &SipxSetMode,        &SipxSetUserAgent, &SipxSetMediaPort,
-                                         &SipxQuit,      &LoadSiblingLibrary, &FindExport,       &FreeLibraryHandle};
+    static const UserAgentSteps steps = {
+        &SocketStartup,      &SocketCleanup,    &FindUsablePort,   &FindUsablePortPair, &SipxInit,
+        &SipxSetMode,        &SipxSetUserAgent, &SipxSetMediaPort, &SipxQuit,           &SipStackLibraryProblem,
+        &LoadSiblingLibrary, &FindExport,       &FreeLibraryHandle};
     return steps;
 }
 

@@ -19,6 +19,8 @@ struct Script {
     int findPort = 0;
     int sipPortFound = 5070;
     int sipxInit = 0;
+    // What the stack's library is said to lack after a failed sipx_init; empty: it is loaded.
+    std::string stackLibraryProblem;
     int firstPair = 0;
     int firstMediaPortFound = 10502;
     int secondPair = 0;

@@ -43,6 +43,13 @@ std::string LoaderFile() {
            os::PlatformLibraryName("ZorlixServiceEntry.dll");
 }
 
+// The message pump's library, which the loader takes from that folder too;
+// the build puts it there.
+std::string PumpFile() {
+    return os::ModuleFolderOf(reinterpret_cast<const void*>(&GetBaseMgrService)) +
+           os::PlatformLibraryName("MsgPumpService.dll");
+}
+
 const Calls kStopCalls = {"StopPump", "Release", "FreeLibraryHandle", "sipx_quit", "SocketCleanup"};
 
 class UserAgent : public ::testing::Test {
@@ -214,6 +221,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sipx_init(0,0,5070,0)", "SocketCleanup"},
                    kBaseMgrSipStackFailed,
                    "the SIP stack did not start on port 5070 (sipx_init gave 3)"},
+        // The stack's library, not the stack, is what failed: that is the reason.
+        FailedStep{"SipStackLibraryMissing",
+                   [](fake::Script& s) {
+                       s.sipxInit = -1;
+                       s.stackLibraryProblem = "the SIP stack's library /x/libbasemgr-stack.so is missing";
+                   },
+                   0,
+                   "",
+                   "",
+                   {"sipx_init(0,0,5070,0)", "SocketCleanup"},
+                   kBaseMgrSipStackFailed,
+                   "the SIP stack's library /x/libbasemgr-stack.so is missing"},
         FailedStep{"FirstMediaPortSearch",
                    [](fake::Script& s) { s.firstPair = -1; },
                    1,
@@ -255,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kMsgPumpMessage,
                    {"GetZorlixService(ServiceMsgPump,0)", "FreeLibraryHandle", "sipx_quit", "SocketCleanup"},
                    kBaseMgrNoMessagePump,
-                   "the component loader gave no ServiceMsgPump service (MsgPumpService)"}),
+                   "the component loader " + LoaderFile() + " gave no ServiceMsgPump service: its library " +
+                       PumpFile() + " is there but did not load or gave no service"}),
     [](const ::testing::TestParamInfo<FailedStep>& param) { return std::string(param.param.name); });
 
 // The reason names the ports the search really tried: never above 65535.
