@@ -11,10 +11,11 @@
 // GetSettings and GetVersion too (they take no lock). GetTimerService and
 // ReleaseTimerService take no lock: never call them at the same time as each
 // other. StartUA and StopUA take no lock either: never at the same time as
-// each other, and GetUAPort and GetLastFailure never at the same time as
-// either of them. No call may overlap the Release (or the unload) that
-// destroys the object; after the last Release the pointer dangles, and any
-// call through it, a second Release included, reads freed memory.
+// each other, and GetUAPort never at the same time as either of them.
+// GetLastFailure may be called from any thread at any time: it reads the
+// calling thread's record. No call may overlap the Release (or the unload)
+// that destroys the object; after the last Release the pointer dangles, and
+// any call through it, a second Release included, reads freed memory.
 //
 // Unload and exit with the timer service never released: the thread is
 // stopped before the object is destroyed, and no OnTimer begins once the
@@ -70,9 +71,10 @@ public:
     // from the configured SIP local port, which may be taken); 0 while the
     // user agent is stopped. Since 1.1.0.
     virtual int GetUAPort() = 0;
-    // Why the last operation that failed, through this object or its settings
-    // or timer service, failed: a BaseMgrFailure code (0: none since this
-    // object was created; a success does not clear it). Copies an English
+    // Why the calling thread's last operation that failed, through this object
+    // or its settings or timer service, failed: a BaseMgrFailure code (0: this
+    // thread had no failure since this object was created; a success does not
+    // clear it). Each thread has its own record, as errno. Copies an English
     // ASCII text naming the reason and its particulars into text, at most
     // size - 1 bytes and a NUL (bytes of a file name outside printable ASCII
     // as \xHH); nothing is written when text is null or size is 0 or less.

@@ -8,10 +8,13 @@
 #include "IniDocument.h"
 #include "os/FileLock.h"
 #include "os/FolderFile.h"
+#include "os/NeverDestroyed.h"
 #include "os/WholeFile.h"
 
 namespace {
 
+// Guards theSettingFile: two threads' first calls make one object.
+os::NeverDestroyed<os::CriticalSection> instanceLock;
 CSettingFileImpl* theSettingFile = nullptr;
 
 // How long a writer waits for another one before it gives up.
@@ -73,11 +76,13 @@ struct CSettingFileImpl::Batch {
 };
 
 CSettingFileImpl* CSettingFileImpl::instance() {
+    os::CriticalSectionGuard guard(*instanceLock.get());
     if (theSettingFile == nullptr) theSettingFile = new (std::nothrow) CSettingFileImpl();
     return theSettingFile;
 }
 
 void CSettingFileImpl::destroy() {
+    os::CriticalSectionGuard guard(*instanceLock.get());
     delete theSettingFile;
     theSettingFile = nullptr;
 }
@@ -108,59 +113,68 @@ bool CSettingFileImpl::SetFileName(const std::string& fileName) {
 }
 
 bool CSettingFileImpl::BeginBatch(BatchMode mode) {
+    os::CriticalSectionGuard guard(lock_);
+    // An empty name after a SetFileName that ran out of memory: say so.
+    if (batch_ == nullptr && fileName_.empty() && failure_ == Failure::kNoMemory) return false;
+    Failure failure = Failure::kNotWritten;
+    const bool begun = BeginBatch(mode, fileName_, failure);
+    failure_ = failure;
+    return begun;
+}
+
+bool CSettingFileImpl::BeginBatch(BatchMode mode, const std::string& fileName, Failure& failure) {
     lock_.Enter();
-    if (batch_ != nullptr || fileName_.empty()) {
-        // An empty name after a SetFileName that ran out of memory: say so.
-        failure_ = batch_ != nullptr                ? Failure::kInBatch
-                   : failure_ == Failure::kNoMemory ? Failure::kNoMemory
-                                                    : Failure::kNoName;
+    if (batch_ != nullptr || fileName.empty()) {
+        failure = batch_ != nullptr ? Failure::kInBatch : Failure::kNoName;
         lock_.Leave();
         return false;
     }
     try {
-        failure_ = Failure::kNoMemory;
+        failure = Failure::kNoMemory;
         batch_ = new Batch(*files_);
         batch_->mode = mode;
         // No file lock yet: the snapshot serves the batch's reads, and only a
         // batch that changes something needs the lock, at its end.
         std::string bytes;
         os::FileIdentity identity;
-        const os::FileReadResult read = OpenAndRead(batch_->file, mode, bytes, identity);
+        const os::FileReadResult read = OpenAndRead(batch_->file, fileName, mode, bytes, identity, failure);
         if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) {
             FinishBatch();
             return false;
         }
         batch_->intact = true;
         batch_->snapshot = IniDocument(std::move(bytes));
-        failure_ = Failure::kNotWritten;
+        failure = Failure::kNotWritten;
         return true;
     } catch (...) {
-        failure_ = Failure::kNoMemory;
+        failure = Failure::kNoMemory;
         FinishBatch();
         return false;
     }
 }
 
-os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, BatchMode mode, std::string& bytes,
-                                                 os::FileIdentity& identity) {
+os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, const std::string& fileName, BatchMode mode,
+                                                 std::string& bytes, os::FileIdentity& identity, Failure& failure) {
     // A batch that only reads never locks or replaces: the file alone is opened.
-    switch (file.Open(fileName_,
+    switch (file.Open(fileName,
                       mode == BatchMode::kRead ? os::FolderFile::Use::kRead : os::FolderFile::Use::kReadAndReplace)) {
         case os::FolderFile::OpenResult::kOpened:
         case os::FolderFile::OpenResult::kMissingFolder: break;
         case os::FolderFile::OpenResult::kForeignLink:
-            failure_ = Failure::kForeignLink;
+            failure = Failure::kForeignLink;
             return os::FileReadResult::kFailed;
-        case os::FolderFile::OpenResult::kFailed: failure_ = Failure::kBadLink; return os::FileReadResult::kFailed;
-        case os::FolderFile::OpenResult::kNoMemory: failure_ = Failure::kNoMemory; return os::FileReadResult::kNoMemory;
+        case os::FolderFile::OpenResult::kFailed: failure = Failure::kBadLink; return os::FileReadResult::kFailed;
+        case os::FolderFile::OpenResult::kNoMemory: failure = Failure::kNoMemory; return os::FileReadResult::kNoMemory;
     }
     const os::FileReadResult read = file.Read(bytes, kMostBytes, identity);
-    failure_ = FailureOf(read);
+    failure = FailureOf(read);
     return read;
 }
 
-const char* CSettingFileImpl::FailureReason() const {
-    switch (failure_) {
+const char* CSettingFileImpl::FailureReason() const { return Describe(LastFailure()); }
+
+const char* CSettingFileImpl::Describe(Failure failure) {
+    switch (failure) {
         case Failure::kNotWritten: break;
         case Failure::kNoName: return kNoName;
         case Failure::kInBatch: return kInBatch;
@@ -185,6 +199,14 @@ const char* CSettingFileImpl::FailureReason() const {
 
 bool CSettingFileImpl::EndBatch() {
     os::CriticalSectionGuard guard(lock_);
+    Failure failure = failure_;
+    const bool ended = EndBatch(failure);
+    failure_ = failure;
+    return ended;
+}
+
+bool CSettingFileImpl::EndBatch(Failure& failure) {
+    os::CriticalSectionGuard guard(lock_);
     if (batch_ == nullptr) return false;
     bool ok = batch_->intact;
     try {
@@ -200,24 +222,24 @@ bool CSettingFileImpl::EndBatch() {
             IniDocument released{std::string()};
             std::swap(batch_->snapshot, released);
         }
-        if (ok && batch_->changed) ok = WriteEdits();
+        if (ok && batch_->changed) ok = WriteEdits(failure);
     } catch (...) {
-        failure_ = Failure::kNoMemory;
+        failure = Failure::kNoMemory;
         ok = false;  // out of memory before the replace: the file is as it was
     }
     FinishBatch();
     return ok;
 }
 
-bool CSettingFileImpl::WriteEdits() {
+bool CSettingFileImpl::WriteEdits(Failure& failure) {
     // The lock file lies beside the file that is replaced, in the folder
     // that the batch opened.
     os::FileLock writers;
     switch (batch_->file.Lock(writers, kLockSuffix, kLockWaitMs)) {
         case os::FileLock::Result::kAcquired: break;
-        case os::FileLock::Result::kNoMemory: failure_ = Failure::kNoMemory; return false;
-        case os::FileLock::Result::kBusy: failure_ = Failure::kLockBusy; return false;
-        case os::FileLock::Result::kUnavailable: failure_ = Failure::kNoLockFile; return false;
+        case os::FileLock::Result::kNoMemory: failure = Failure::kNoMemory; return false;
+        case os::FileLock::Result::kBusy: failure = Failure::kLockBusy; return false;
+        case os::FileLock::Result::kUnavailable: failure = Failure::kNoLockFile; return false;
     }
     // Read again under the lock and the batch's writes made on what is there
     // now, so that what others wrote since the snapshot stays.
@@ -225,10 +247,10 @@ bool CSettingFileImpl::WriteEdits() {
     os::FileIdentity identity;
     const os::FileReadResult read = batch_->file.Read(bytes, kMostBytes, identity);
     if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) {
-        failure_ = FailureOf(read);
+        failure = FailureOf(read);
         return false;
     }
-    failure_ = Failure::kNotWritten;
+    failure = Failure::kNotWritten;
     IniDocument current(std::move(bytes));
     switch (current.SetAll(batch_->edits.data(), batch_->edits.size())) {
         case IniDocument::SetResult::kRefused: return false;
@@ -236,19 +258,19 @@ bool CSettingFileImpl::WriteEdits() {
         case IniDocument::SetResult::kChanged: break;
     }
     if (current.Bytes().size() > kMostBytes) {
-        failure_ = Failure::kTooLarge;  // it could not be read back
+        failure = Failure::kTooLarge;  // it could not be read back
         return false;
     }
     switch (batch_->file.Replace(current.Bytes(), identity)) {
         case os::FolderFile::ReplaceResult::kReplaced: return true;
-        case os::FolderFile::ReplaceResult::kSwapped: failure_ = Failure::kSwapped; return false;
-        case os::FolderFile::ReplaceResult::kNoMemory: failure_ = Failure::kNoMemory; return false;
+        case os::FolderFile::ReplaceResult::kSwapped: failure = Failure::kSwapped; return false;
+        case os::FolderFile::ReplaceResult::kNoMemory: failure = Failure::kNoMemory; return false;
         case os::FolderFile::ReplaceResult::kFailed: return false;
-        case os::FolderFile::ReplaceResult::kNotCreated: failure_ = Failure::kTemporaryNotCreated; return false;
-        case os::FolderFile::ReplaceResult::kNotWritten: failure_ = Failure::kTemporaryNotWritten; return false;
-        case os::FolderFile::ReplaceResult::kNotFlushed: failure_ = Failure::kTemporaryNotFlushed; return false;
-        case os::FolderFile::ReplaceResult::kNotClosed: failure_ = Failure::kTemporaryNotClosed; return false;
-        case os::FolderFile::ReplaceResult::kNotMoved: failure_ = Failure::kTemporaryNotMoved; return false;
+        case os::FolderFile::ReplaceResult::kNotCreated: failure = Failure::kTemporaryNotCreated; return false;
+        case os::FolderFile::ReplaceResult::kNotWritten: failure = Failure::kTemporaryNotWritten; return false;
+        case os::FolderFile::ReplaceResult::kNotFlushed: failure = Failure::kTemporaryNotFlushed; return false;
+        case os::FolderFile::ReplaceResult::kNotClosed: failure = Failure::kTemporaryNotClosed; return false;
+        case os::FolderFile::ReplaceResult::kNotMoved: failure = Failure::kTemporaryNotMoved; return false;
     }
     return false;
 }
@@ -321,7 +343,9 @@ bool CSettingFileImpl::GetValues(const std::string& section, const char* const k
         std::string bytes;
         os::FolderFile file(*files_);
         os::FileIdentity identity;
-        const os::FileReadResult read = OpenAndRead(file, BatchMode::kRead, bytes, identity);
+        Failure failure = Failure::kNotWritten;
+        const os::FileReadResult read = OpenAndRead(file, fileName_, BatchMode::kRead, bytes, identity, failure);
+        failure_ = failure;
         if (read != os::FileReadResult::kRead && read != os::FileReadResult::kMissing) return false;
         IniDocument(std::move(bytes)).FindKeys(section, keys, count, values, found);
         return true;
@@ -343,7 +367,10 @@ bool CSettingFileImpl::GetValue(const std::string& section, const std::string& k
         std::string bytes;
         os::FolderFile file(*files_);
         os::FileIdentity identity;
-        if (OpenAndRead(file, BatchMode::kRead, bytes, identity) != os::FileReadResult::kRead) return false;
+        Failure failure = Failure::kNotWritten;
+        const os::FileReadResult read = OpenAndRead(file, fileName_, BatchMode::kRead, bytes, identity, failure);
+        failure_ = failure;
+        if (read != os::FileReadResult::kRead) return false;
         return IniDocument(std::move(bytes)).Find(section, key, value);
     } catch (...) {
         return false;

@@ -35,6 +35,9 @@ void DestroyServiceAtUnload() {
         theService = nullptr;
     }
     componentMutex.Unlock();
+    // The threads' failure records go with the code; at exit other threads
+    // may still be failing calls, and nothing is unmapped.
+    if (os::CurrentUnloadKind() != os::UnloadKind::ProcessExit) ReleaseFailureRecords();
 }
 
 // Defined after the mutex, so it runs before the mutex is destroyed.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "BaseMgrSettingsImpl.h"
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <string>
@@ -176,47 +177,49 @@ int CBaseMgrSettingsImpl::ResetSettings() {
     return 0;
 }
 
-bool CBaseMgrSettingsImpl::ObtainSettingFile(const char* fileName) {
+CSettingFileImpl* CBaseMgrSettingsImpl::ObtainSettingFile(const char* fileName) {
     // Obtained anew for each save and load; null is kept too.
-    settingFile_ = CSettingFileImpl::instance();
-    if (settingFile_ != nullptr) return true;
+    CSettingFileImpl* const settingFile = CSettingFileImpl::instance();
+    settingFile_.store(settingFile, std::memory_order_relaxed);
+    if (settingFile != nullptr) return settingFile;
     BASEMGR_TRACE(0, "SettingFileService",
                   "Can not get settings inferface: make sure SettingFileService.dll is exist!");
     RecordFileFailure(fileName, CSettingFileImpl::Failure::kNoMemory);  // the facility is made on first use
-    return false;
+    return nullptr;
 }
 
 int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
     if (fileName == nullptr) return RefuseNullFileName();
-    if (!ObtainSettingFile(fileName)) return -1;
+    CSettingFileImpl* const settingFile = ObtainSettingFile(fileName);
+    if (settingFile == nullptr) return -1;
     try {
-        settingFile_->SetFileName(fileName);
         // One batch: the five keys reach the file together in one replace, or
-        // none of them does.
-        CSettingFileBatch batch(*settingFile_, CSettingFileImpl::BatchMode::kWrite);
+        // none of them does. The batch carries the file name and its outcome,
+        // so that another thread's save, load or SetFileName cannot change them.
+        CSettingFileBatch batch(*settingFile, fileName, CSettingFileImpl::BatchMode::kWrite);
         if (!batch.Begun()) {
             // A file that is there but cannot be read is left alone: writing
             // the defaults over it would lose what it holds.
-            TraceFileFailure("Can not save settings to ", fileName, settingFile_->FailureReason());
-            RecordFileFailure(fileName, settingFile_->LastFailure());
+            TraceFileFailure("Can not save settings to ", fileName, batch.FailureReason());
+            RecordFileFailure(fileName, batch.Failure());
             return -1;
         }
         // Every key is visited even after a failure; any failure keeps the
         // whole batch from the file.
         bool stored =
-            settingFile_->SetValue(kSection, "Language", GetLanguage() == kLanguageEnglish ? kEnglish : kChinese);
-        stored &= settingFile_->SetValue(kSection, "SIPLocalPort", GetSIPLocalPort());
-        stored &= settingFile_->SetValue(kSection, "RTPLocalPortBase", GetRTPLocalPortBase());
-        stored &= settingFile_->SetValue(kSection, "EnableEncrypt", GetEnableEncrypt());
-        stored &= settingFile_->SetValue(kSection, "EnableIPv6", GetEnableIPv6());
+            settingFile->SetValue(kSection, "Language", GetLanguage() == kLanguageEnglish ? kEnglish : kChinese);
+        stored &= settingFile->SetValue(kSection, "SIPLocalPort", GetSIPLocalPort());
+        stored &= settingFile->SetValue(kSection, "RTPLocalPortBase", GetRTPLocalPortBase());
+        stored &= settingFile->SetValue(kSection, "EnableEncrypt", GetEnableEncrypt());
+        stored &= settingFile->SetValue(kSection, "EnableIPv6", GetEnableIPv6());
         if (!stored) {
             // The keys and values are always writable: only memory can have run out.
             RecordFileFailure(fileName, CSettingFileImpl::Failure::kNoMemory);
             return -1;
         }
         if (batch.Commit()) return 0;
-        TraceFileFailure("Can not save settings to ", fileName, settingFile_->FailureReason());
-        RecordFileFailure(fileName, settingFile_->LastFailure());
+        TraceFileFailure("Can not save settings to ", fileName, batch.FailureReason());
+        RecordFileFailure(fileName, batch.Failure());
         return -1;
     } catch (...) {
         // Out of memory building a key or value; the batch writes nothing.
@@ -227,25 +230,25 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
 
 int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
     if (fileName == nullptr) return RefuseNullFileName();
-    if (!ObtainSettingFile(fileName)) return -1;
+    CSettingFileImpl* const settingFile = ObtainSettingFile(fileName);
+    if (settingFile == nullptr) return -1;
     try {
-        settingFile_->SetFileName(fileName);
         std::string texts[kLoadedKeyCount];
         bool read[kLoadedKeyCount] = {};
         {
             // One snapshot, so that the five values come from one version of
             // the file, read once.
-            CSettingFileBatch batch(*settingFile_, CSettingFileImpl::BatchMode::kRead);
+            CSettingFileBatch batch(*settingFile, fileName, CSettingFileImpl::BatchMode::kRead);
             if (!batch.Begun()) {
                 // There but unreadable (or no memory): no setting changes, so
                 // that a later save cannot write defaults over the stored values.
-                TraceFileFailure("Can not load settings from ", fileName, settingFile_->FailureReason());
-                RecordFileFailure(fileName, settingFile_->LastFailure());
+                TraceFileFailure("Can not load settings from ", fileName, batch.FailureReason());
+                RecordFileFailure(fileName, batch.Failure());
                 return -1;
             }
             const char* keys[kLoadedKeyCount] = {};
             for (std::size_t k = 0; k < kLoadedKeyCount; ++k) keys[k] = kLoadedKeys[k].key;
-            settingFile_->GetValues(kSection, keys, kLoadedKeyCount, texts, read);
+            settingFile->GetValues(kSection, keys, kLoadedKeyCount, texts, read);
         }
         for (std::size_t k = 0; k < kLoadedKeyCount; ++k) {
             const LoadedKey& each = kLoadedKeys[k];

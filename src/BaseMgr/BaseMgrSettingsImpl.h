@@ -4,6 +4,8 @@
 #ifndef BASEMGR_BASEMGRSETTINGSIMPL_H
 #define BASEMGR_BASEMGRSETTINGSIMPL_H
 
+#include <atomic>
+
 #include "IBaseMgrSettings.h"
 #include "os/Export.h"
 
@@ -45,14 +47,16 @@ protected:
 private:
     CBaseMgrSettingsImpl() = default;
 
-    // Stores the settings-file facility in settingFile_; false, with its trace
-    // line and the reason recorded for fileName, when the facility is missing.
-    bool ObtainSettingFile(const char* fileName);
+    // Stores the settings-file facility in settingFile_ and returns it; null,
+    // with its trace line and the reason recorded for fileName, when the
+    // facility is missing.
+    CSettingFileImpl* ObtainSettingFile(const char* fileName);
     // -1 for a null file name, its reason recorded.
     int RefuseNullFileName();
 
-    // The facility of the last save or load (null included); never deleted here.
-    CSettingFileImpl* settingFile_ = nullptr;
+    // The facility of the last save or load (null included); never deleted
+    // here. Saves and loads may run on several threads at once.
+    std::atomic<CSettingFileImpl*> settingFile_{nullptr};
     int enableIPv6_ = 0;
     int language_ = 1;
 };

@@ -1,23 +1,82 @@
 // SPDX-License-Identifier: MIT
 #include "LastFailure.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "os/CriticalSection.h"
 #include "os/NeverDestroyed.h"
+#include "os/ThreadSlot.h"
 
 namespace {
 
-// The settings and timer operations may fail on any of the host's threads.
-// Never destroyed: a host thread may still fail a call while the library's
-// other statics are being destroyed at exit.
+// One thread's reason, as errno is one thread's.
+struct Record {
+    Record* previous;
+    Record* next;
+    std::int32_t code;
+    char text[FailureText::kCapacity];
+};
+
+// Guards the list and every record's fields: a record is its thread's, but
+// ClearFailure and the unload reach them all. Never destroyed: a host thread
+// may still fail a call while the library's other statics are being destroyed
+// at exit.
 os::NeverDestroyed<os::CriticalSection> recordLock;
-std::int32_t lastCode = 0;
-char lastText[FailureText::kCapacity] = {};
+// Each thread's record, reached through its slot; made at a thread's first
+// failure, freed when the thread ends. Plain system storage rather than
+// thread_local, so that no destructor of ours stays registered for a thread
+// once the library is unloaded.
+os::ThreadSlot recordSlot;
+bool slotTried = false;
+bool released = false;  // the library is being unloaded: no new slot
+Record* records = nullptr;
+// Where the failures of a thread that could get no record of its own go
+// (no memory, no slot): shared by such threads, and never freed.
+Record shared = {};
 
 bool IsPrintable(unsigned char c) { return c >= 0x20 && c < 0x7f; }
 
 std::size_t EscapedLength(unsigned char c) { return IsPrintable(c) ? 1 : 4; }
+
+void OS_THREAD_SLOT_CALL ThreadEnded(void* pointer) {
+    Record* const record = static_cast<Record*>(pointer);
+    if (record == &shared) return;
+    {
+        os::CriticalSectionGuard guard(*recordLock.get());
+        if (record->previous != nullptr) record->previous->next = record->next;
+        if (record->next != nullptr) record->next->previous = record->previous;
+        if (records == record) records = record->next;
+    }
+    std::free(record);
+}
+
+// This thread's record, made at its first failure; null when it never failed.
+// Under recordLock.
+Record* OwnRecord(bool make) noexcept {
+    if (!slotTried && !released) {
+        slotTried = true;
+        recordSlot.Create(&ThreadEnded);
+    }
+    Record* record = static_cast<Record*>(recordSlot.Get());
+    if (record != nullptr || !make) return record;
+    record = static_cast<Record*>(std::malloc(sizeof(Record)));
+    if (record == nullptr) {
+        recordSlot.Set(&shared);
+        return &shared;
+    }
+    if (!recordSlot.Set(record)) {
+        std::free(record);
+        return &shared;
+    }
+    record->previous = nullptr;
+    record->next = records;
+    record->code = 0;
+    record->text[0] = '\0';
+    if (records != nullptr) records->previous = record;
+    records = record;
+    return record;
+}
 
 }  // namespace
 
@@ -74,23 +133,43 @@ FailureText& FailureText::AddEscaped(const char* bytes, std::size_t mostChars) n
 
 void RecordFailure(std::int32_t code, const FailureText& text) noexcept {
     os::CriticalSectionGuard guard(*recordLock.get());
-    lastCode = code;
-    std::memcpy(lastText, text.Text(), std::strlen(text.Text()) + 1);
+    Record* const record = OwnRecord(true);
+    record->code = code;
+    std::memcpy(record->text, text.Text(), std::strlen(text.Text()) + 1);
 }
 
 void ClearFailure() noexcept {
     os::CriticalSectionGuard guard(*recordLock.get());
-    lastCode = 0;
-    lastText[0] = '\0';
+    for (Record* record = records; record != nullptr; record = record->next) {
+        record->code = 0;
+        record->text[0] = '\0';
+    }
+    shared.code = 0;
+    shared.text[0] = '\0';
 }
 
 std::int32_t LastFailure(char* text, std::int32_t size) noexcept {
     os::CriticalSectionGuard guard(*recordLock.get());
+    const Record* const record = OwnRecord(false);
+    const char* const last = record != nullptr ? record->text : "";
     if (text != nullptr && size > 0) {
-        std::size_t length = std::strlen(lastText);
+        std::size_t length = std::strlen(last);
         if (length > static_cast<std::size_t>(size) - 1) length = static_cast<std::size_t>(size) - 1;
-        std::memcpy(text, lastText, length);
+        std::memcpy(text, last, length);
         text[length] = '\0';
     }
-    return lastCode;
+    return record != nullptr ? record->code : 0;
+}
+
+void ReleaseFailureRecords() noexcept {
+    os::CriticalSectionGuard guard(*recordLock.get());
+    released = true;
+    // From here no thread's end calls ThreadEnded (on Windows the slot's
+    // release may still call it here, for the threads alive).
+    recordSlot.Free();
+    while (records != nullptr) {
+        Record* const next = records->next;
+        std::free(records);
+        records = next;
+    }
 }

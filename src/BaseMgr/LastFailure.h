@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The reason for the last failed operation of the service object and of its
-// settings and timer service (IBaseMgrService::GetLastFailure): a code and an
-// English ASCII text in fixed storage, so that recording one needs no memory
-// and never throws, not even when memory has run out.
+// settings and timer service (IBaseMgrService::GetLastFailure), one record per
+// thread as errno is: a code and an English ASCII text. Recording never
+// throws; a thread's record is made at its first failure (a thread that finds
+// no memory for one shares a fixed record with such threads).
 #ifndef BASEMGR_LASTFAILURE_H
 #define BASEMGR_LASTFAILURE_H
 
@@ -33,11 +34,16 @@ private:
     std::size_t length_ = 0;
 };
 
-// Replaces the record; any thread.
+// Replaces the calling thread's record.
 void RecordFailure(std::int32_t code, const FailureText& text) noexcept;
-// Empties it: a new service object has seen no failure.
+// Empties every thread's record: a new service object has seen no failure.
 void ClearFailure() noexcept;
-// The code, with the text copied as GetLastFailure does.
+// The calling thread's code (0 when it never failed), with the text copied as
+// GetLastFailure does.
 std::int32_t LastFailure(char* text, std::int32_t size) noexcept;
+// At unload (not at exit, where other threads may still fail calls): frees
+// every record and the threads' slot, so that no thread that lives on, or
+// ends later, runs this library's code. Failures after it share one record.
+void ReleaseFailureRecords() noexcept;
 
 #endif

@@ -25,6 +25,7 @@
 #include "Settings.h"
 #include "SipStack.h"
 #include "os/BoundSocket.h"
+#include "os/Module.h"
 #include "os/ModuleLifetime.h"
 #include "os/Sockets.h"
 
@@ -84,6 +85,62 @@ long UnloadWithTheTimerRunning(FirstReportBlocker& callback, int threadsBefore) 
     const Clock::time_point begin = Clock::now();
     component.Unload();
     return MillisecondsSince(begin);
+}
+
+// Each thread's failure record lives in the system's per-thread storage. A
+// thread that failed and outlives the unload, and one that ends only after
+// it, must find nothing of the library registered for their end: a
+// destructor left behind (as thread_local registers one, or mingw-w64's
+// emulated TLS keeps in the DLL) would run in the unmapped library.
+TEST(Unload, ThreadsThatFailedACallOutliveTheUnloadAndEnd) {
+    std::atomic<bool> unloaded{false};
+    std::atomic<int> failed{0};
+    std::atomic<int> wrongReads{0};
+    const void* codeOfTheLibrary = nullptr;
+    std::vector<std::thread> threads;
+    {
+        LoadedComponent component;
+        IBaseMgrService* service = component.Get();
+        ASSERT_NE(service, nullptr);
+        codeOfTheLibrary = *reinterpret_cast<const void* const*>(service);  // its table of virtual functions
+        IBaseMgrSettings* settings = service->GetSettings();
+        ASSERT_NE(settings, nullptr);
+        auto failAndWait = [&](bool waitForTheUnload) {
+            char text[256];
+            if (settings->SetSIPLocalPort(0) != -1 ||
+                service->GetLastFailure(text, sizeof text) != kBaseMgrSettingRefused)
+                ++wrongReads;
+            ++failed;
+            while (waitForTheUnload && !unloaded.load()) std::this_thread::sleep_for(milliseconds(1));
+        };
+        std::thread endsBefore(failAndWait, false);
+        endsBefore.join();
+        for (int k = 0; k < 3; ++k) threads.emplace_back(failAndWait, true);
+        const Clock::time_point deadline = Clock::now() + milliseconds(10000);
+        while (failed.load() < 4 && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+        ASSERT_EQ(failed.load(), 4);
+        char text[256];
+        EXPECT_EQ(service->GetLastFailure(text, sizeof text), kBaseMgrNoFailure) << "this thread never failed";
+        service->Release();
+        component.Unload();
+    }
+    EXPECT_EQ(os::ModuleFolderOf(codeOfTheLibrary), "") << "the component is still mapped: the test shows nothing";
+    unloaded = true;
+    for (std::thread& thread : threads) thread.join();
+    std::thread([] {}).join();  // a thread that starts and ends after the unload
+    EXPECT_EQ(wrongReads.load(), 0);
+
+    // Loaded again: a fresh record for every thread.
+    LoadedComponent again;
+    IBaseMgrService* service = again.Get();
+    ASSERT_NE(service, nullptr);
+    std::thread([service] {
+        char text[256];
+        EXPECT_EQ(service->GetLastFailure(text, sizeof text), kBaseMgrNoFailure);
+        EXPECT_EQ(service->GetSettings()->SetRTPLocalPortBase(0), -1);
+        EXPECT_EQ(service->GetLastFailure(text, sizeof text), kBaseMgrSettingRefused);
+    }).join();
+    service->Release();
 }
 
 TEST(Unload, StopsATimerThreadThatTheHostNeverReleased) {

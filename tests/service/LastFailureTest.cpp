@@ -5,6 +5,7 @@
 // tests/ua/UserAgentFakeTest.cpp.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -244,28 +245,84 @@ TEST_F(LastFailure, TheTimerServiceNamesTheRefusedCall) {
     EXPECT_EQ(service_->ReleaseTimerService(), 0);
 }
 
-// Timer calls may fail on several threads at once, and the record may be read
-// meanwhile: each read gives one whole reason, never a mix of two.
-TEST_F(LastFailure, FailuresOnSeveralThreadsAtOnceLeaveOneWholeReason) {
+// The record is each thread's own, as errno is: two threads failing different
+// calls in a loop each read their own code and whole text every time, never
+// the other's or a mix, and a thread that never failed reads 0 meanwhile.
+TEST_F(LastFailure, EachThreadReadsTheReasonOfItsOwnLastFailedCall) {
     ITimerService* timers = service_->GetTimerService();
     ASSERT_NE(timers, nullptr);
-    auto fail = [timers](int id) {
-        for (int k = 0; k < 2000; ++k) timers->StopTimer(id);
+    constexpr int kRounds = 100000;
+    struct Failing {
+        std::function<int()> call;
+        int32_t code;
+        const char* text;
+        int wrong = 0;
     };
-    std::thread first(fail, 111111);
-    std::thread second(fail, 222222);
-    for (int k = 0; k < 2000; ++k) {
+    Failing port{[this] { return settings_->SetSIPLocalPort(0); }, kBaseMgrSettingRefused,
+                 "SetSIPLocalPort(0): 0 is refused, the setting keeps its value"};
+    Failing timer{[timers] { return timers->StopTimer(222222); }, kBaseMgrTimerCallRefused,
+                  "StopTimer(222222): no running timer has that id"};
+    auto run = [this](Failing* failing) {
+        char text[256];
+        for (int k = 0; k < kRounds; ++k) {
+            if (failing->call() != -1 || service_->GetLastFailure(text, sizeof text) != failing->code ||
+                std::strcmp(text, failing->text) != 0)
+                ++failing->wrong;
+        }
+    };
+    std::atomic<bool> done{false};
+    int readOthers = 0;
+    std::thread first(run, &port);
+    std::thread second(run, &timer);
+    std::thread bystander([&] {
         std::string text;
-        const int32_t code = Last(text);
-        if (code == kBaseMgrNoFailure) continue;
-        EXPECT_EQ(code, kBaseMgrTimerCallRefused);
-        EXPECT_TRUE(text == "StopTimer(111111): no running timer has that id" ||
-                    text == "StopTimer(222222): no running timer has that id")
-            << text;
-    }
+        while (!done.load())
+            if (Last(text) != kBaseMgrNoFailure || !text.empty()) ++readOthers;
+    });
     first.join();
     second.join();
+    done = true;
+    bystander.join();
+    EXPECT_EQ(port.wrong, 0) << "rounds of the refused port that read another reason";
+    EXPECT_EQ(timer.wrong, 0) << "rounds of the refused timer call that read another reason";
+    EXPECT_EQ(readOthers, 0) << "reads of a thread that never failed that gave a reason";
+    std::string text;
+    EXPECT_EQ(Last(text), kBaseMgrNoFailure);
     EXPECT_EQ(service_->ReleaseTimerService(), 0);
+}
+
+// Two threads load two different files at once: each load works on its own
+// file and reports its own reason. Before, the file name was set apart from
+// the batch and the reason read after it, so either could be the other's.
+TEST_F(LastFailure, TwoThreadsLoadingTwoFilesEachApplyAndReportTheirOwn) {
+    const std::string readable = folder_.File("readable.ini");
+    WriteBytes(readable, "[BaseMgrSetting]\r\nSIPLocalPort=5071\r\n");
+    const std::string unreadable = folder_.File("a-folder.ini");
+    ASSERT_TRUE(std::filesystem::create_directory(unreadable));
+    const std::string unreadableReason =
+        "settings file " + unreadable + ": not a regular file (a folder, FIFO or device)";
+    constexpr int kRounds = 2000;
+    int wrongOnTheFile = 0;
+    int wrongOnTheFolder = 0;
+    std::thread other([&] {
+        char text[2048];
+        for (int k = 0; k < kRounds; ++k) {
+            if (settings_->LoadSettings(unreadable.c_str()) != -1 ||
+                service_->GetLastFailure(text, sizeof text) != kBaseMgrSettingsNotRegularFile ||
+                text != unreadableReason)
+                ++wrongOnTheFolder;
+        }
+    });
+    char text[2048];
+    for (int k = 0; k < kRounds; ++k) {
+        settings_->SetSIPLocalPort(6000 + k % 7);
+        if (settings_->LoadSettings(readable.c_str()) != 0 || settings_->GetSIPLocalPort() != 5071 ||
+            service_->GetLastFailure(text, sizeof text) != kBaseMgrNoFailure)
+            ++wrongOnTheFile;
+    }
+    other.join();
+    EXPECT_EQ(wrongOnTheFile, 0) << "loads of the readable file that failed, applied nothing or read a reason";
+    EXPECT_EQ(wrongOnTheFolder, 0) << "loads of the folder that succeeded or gave another reason";
 }
 
 // Every allocation of the hand-out fails in turn: null gives out of memory,

@@ -4,7 +4,10 @@
 // which the system treats as any other holder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "BaseMgrSettingsImpl.h"
 #include "SettingFile.h"
@@ -100,6 +103,39 @@ TEST_F(SettingFileBatchTest, ABatchOnAMissingFileCreatesItOnlyWhenItWrites) {
         EXPECT_TRUE(batch.Commit());
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"client.ini"}) << "neither batch created the file";
+}
+
+// A batch given its file name works on that file and keeps its own outcome,
+// while other threads run batches on other files and set the shared name.
+TEST_F(SettingFileBatchTest, ANamedBatchKeepsItsFileAndItsOutcomeWhateverOtherThreadsDo) {
+    const std::string unreadable = folder.File("a-folder.ini");
+    ASSERT_TRUE(std::filesystem::create_directory(unreadable));
+    constexpr int kRounds = 1000;
+    std::atomic<bool> stop{false};
+    std::thread renamer([&] {
+        for (int k = 0; !stop.load(); ++k) file->SetFileName(k % 2 == 0 ? unreadable : path);
+    });
+    int wrongOnTheFile = 0;
+    int wrongOnTheFolder = 0;
+    std::thread other([&] {
+        for (int k = 0; k < kRounds; ++k) {
+            CSettingFileBatch batch(*file, unreadable, BatchMode::kRead);
+            if (batch.Begun() || batch.Failure() != CSettingFileImpl::Failure::kNotRegular) ++wrongOnTheFolder;
+        }
+    });
+    for (int k = 0; k < kRounds; ++k) {
+        CSettingFileBatch batch(*file, path, BatchMode::kRead);
+        std::string value;
+        if (!batch.Begun() || !file->GetValue("S", "a", value) || value != "1" ||
+            batch.Failure() != CSettingFileImpl::Failure::kNotWritten)
+            ++wrongOnTheFile;
+    }
+    other.join();
+    stop = true;
+    renamer.join();
+    EXPECT_EQ(wrongOnTheFile, 0) << "batches on the readable file that failed or read elsewhere";
+    EXPECT_EQ(wrongOnTheFolder, 0) << "batches on the folder that began or gave another reason";
+    EXPECT_EQ(ReadBytes(path), kBefore);
 }
 
 // Another writer holds the lock past the two seconds a writer waits.

@@ -37,9 +37,13 @@
 //
 // Threads: the object may be used from several threads; a batch belongs to
 // the thread that began it, and other threads' calls wait until it ends.
+// SetFileName, FailureReason and LastFailure are shared by every caller: a
+// caller that another thread may meet names its file with the batch and reads
+// the batch's own outcome (CSettingFileBatch with a file name).
 #ifndef COMMONELEMENT_SETTINGFILE_H
 #define COMMONELEMENT_SETTINGFILE_H
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -106,6 +110,12 @@ public:
     // file as it was, when it could not be read, the lock could not be had
     // or the replace failed.
     bool EndBatch();
+    // The same batch on fileName, which the batch keeps from start to end
+    // whatever SetFileName is called with meanwhile (it changes no one's
+    // file name); the outcome goes to failure alone (kNotWritten on success).
+    enum class Failure;
+    bool BeginBatch(BatchMode mode, const std::string& fileName, Failure& failure);
+    bool EndBatch(Failure& failure);
     // Ends the batch without writing anything.
     void CancelBatch();
     // Why the last batch could not begin or write, in a few words for a trace
@@ -133,7 +143,9 @@ public:
         kTemporaryNotClosed,
         kTemporaryNotMoved,
     };
-    Failure LastFailure() const { return failure_; }
+    Failure LastFailure() const { return failure_.load(std::memory_order_relaxed); }
+    // The words of FailureReason for a given reason.
+    static const char* Describe(Failure failure);
 
 private:
     struct Batch;
@@ -145,12 +157,12 @@ private:
     bool SetInBatch(const std::string& section, const std::string& key, const std::string& value);
     // Under the writers' lock: reads the file again, makes the batch's writes
     // on it and replaces it when they change it. Throws bad_alloc only.
-    bool WriteEdits();
+    bool WriteEdits(Failure& failure);
     // Lets the batch go and leaves lock_ as often as BeginBatch entered it.
     void FinishBatch();
     // Opens the named file (links followed once) and reads it, noting why it failed.
-    os::FileReadResult OpenAndRead(os::FolderFile& file, BatchMode mode, std::string& bytes,
-                                   os::FileIdentity& identity);
+    os::FileReadResult OpenAndRead(os::FolderFile& file, const std::string& fileName, BatchMode mode,
+                                   std::string& bytes, os::FileIdentity& identity, Failure& failure);
 
     // Guards fileName_ and batch_ and every read or write of the file; held by
     // a batch's thread from BeginBatch to its end. Taken before the writers'
@@ -159,15 +171,21 @@ private:
     std::string fileName_;
     os::FileSystem* files_;
     Batch* batch_ = nullptr;
-    Failure failure_ = Failure::kNotWritten;
+    // The outcome of the calls that name no file; written under lock_, read
+    // by FailureReason and LastFailure without it.
+    std::atomic<Failure> failure_{Failure::kNotWritten};
 };
 
 // A batch for the life of a scope: Commit() ends it and writes; leaving the
-// scope without Commit() writes nothing.
+// scope without Commit() writes nothing. Given a file name, the batch works on
+// that file and keeps its own outcome (Failure, FailureReason); without one,
+// on the file named last, with the outcome in the shared object.
 class CSettingFileBatch {
 public:
     CSettingFileBatch(CSettingFileImpl& file, CSettingFileImpl::BatchMode mode)
-        : file_(file), open_(file.BeginBatch(mode)) {}
+        : file_(file), named_(false), open_(file.BeginBatch(mode)) {}
+    CSettingFileBatch(CSettingFileImpl& file, const std::string& fileName, CSettingFileImpl::BatchMode mode)
+        : file_(file), named_(true), open_(file.BeginBatch(mode, fileName, failure_)) {}
     ~CSettingFileBatch() {
         if (open_) file_.CancelBatch();
     }
@@ -178,11 +196,16 @@ public:
     bool Commit() {
         if (!open_) return false;
         open_ = false;
-        return file_.EndBatch();
+        return named_ ? file_.EndBatch(failure_) : file_.EndBatch();
     }
+    // Why this batch could not begin or write; kNotWritten while nothing failed.
+    CSettingFileImpl::Failure Failure() const { return named_ ? failure_ : file_.LastFailure(); }
+    const char* FailureReason() const { return CSettingFileImpl::Describe(Failure()); }
 
 private:
     CSettingFileImpl& file_;
+    const bool named_;
+    CSettingFileImpl::Failure failure_ = CSettingFileImpl::Failure::kNotWritten;
     bool open_;
 };
 
