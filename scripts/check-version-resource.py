@@ -6,13 +6,16 @@ Usage: check-version-resource.py VERSION FILE...
 
 Each file must hold a VS_VERSION_INFO whose fixed part carries VERSION (as
 MAJOR.MINOR.PATCH.0) and whose strings give FileVersion and ProductVersion
-VERSION, a FileDescription, and OriginalFilename the file's own name.
+VERSION, a FileDescription, OriginalFilename the file's own name, the
+CompanyName and a LegalCopyright that names the licence.
 """
 import os
 import struct
 import sys
 
 FIXED_SIGNATURE = struct.pack("<I", 0xFEEF04BD)
+COMPANY = "BaseMgrService developers"
+COPYRIGHT = "Copyright (c) 2026 BaseMgrService developers. MIT licence."
 
 
 def string_value(data, key):
@@ -47,6 +50,8 @@ def problems(path, version):
         "FileVersion": version,
         "ProductVersion": version,
         "OriginalFilename": os.path.basename(path),
+        "CompanyName": COMPANY,
+        "LegalCopyright": COPYRIGHT,
     }
     for key, value in expected.items():
         actual = string_value(data, key)

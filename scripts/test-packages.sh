@@ -10,7 +10,11 @@
 # pkg-config, the same example cross-built against the unpacked .zip with the
 # .zip's own toolchain file alone and with a bare mingw-w64 one, and run under
 # Wine the same way, every host snippet of README and HOSTING built
-# (scripts/test-snippets.py), and the whole i686 tree
+# (scripts/test-snippets.py), the licence in every package, the debug
+# packages used as gdb uses them (scripts/check-debug-symbols.sh), the tree
+# vendored by host projects with FetchContent and add_subdirectory
+# (scripts/test-vendoring.sh), the packages of a second build in another
+# folder byte for byte the same (scripts/test-reproducible.sh), and the whole i686 tree
 # built with warnings as errors (built and checked only: this machine cannot
 # run 32-bit programs). Also: no path of this machine in what ships, trace
 # lines naming source files relative to the tree, a version resource in every
@@ -57,7 +61,53 @@ step "packages"
 deb=$work/out/basemgrservice_${version}_amd64.deb
 zip64=$work/out/BaseMgrService-$version-win64.zip
 zip32=$work/out/BaseMgrService-$version-win32.zip
-ls -l "$deb" "$zip64" "$zip32" | awk '{ print $5, $9 }'
+dbgsym=$work/out/basemgrservice-dbgsym_${version}_amd64.deb
+zip64_debug=$work/out/BaseMgrService-$version-win64-debug.zip
+zip32_debug=$work/out/BaseMgrService-$version-win32-debug.zip
+ls -l "$deb" "$zip64" "$zip32" "$dbgsym" "$zip64_debug" "$zip32_debug" | awk '{ print $5, $9 }'
+
+# --- Vendoring and bit-identical packages: the work that needs no Wine runs
+# in the background from here on, on a snapshot of the tree as git would
+# hold it (tracked and new files, with the last commit's time, which the
+# packages' times come from).
+step "background: the tree vendored by hosts; a second build of the packages in another folder"
+snapshot=$work/snapshot
+mkdir -p "$snapshot"
+git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' file; do
+  [ -e "$file" ] && printf '%s\0' "$file"
+done | tar --null -T - -cf - | tar -xf - -C "$snapshot"
+(cd "$snapshot" && git init -q && git add -A &&
+  GIT_COMMITTER_DATE=$(git -C "$source" log -1 --format=%cI) git -c user.name=snapshot -c user.email=snapshot@invalid \
+    commit -q --date="$(git -C "$source" log -1 --format=%aI)" -m snapshot)
+background_jobs=$(((jobs + 2) / 3))
+# Each in a process group of its own, ended with the stage whatever way it ends.
+setsid scripts/test-vendoring.sh build "$work/vendoring" "file://$snapshot" "$background_jobs" >"$work/vendoring.log" 2>&1 &
+vendoring_pid=$!
+setsid scripts/test-reproducible.sh build "$work/second" "file://$snapshot" "$background_jobs" >"$work/second.log" 2>&1 &
+second_pid=$!
+stop_background() { kill -- -"$vendoring_pid" -"$second_pid" 2>/dev/null || true; }
+trap stop_background EXIT
+# --- end of the background block
+
+step "the licence in every package"
+copyright=$work/deb-copyright
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/basemgrservice/copyright >"$copyright"
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+  fail "the .deb's copyright is not in the machine-readable format"
+grep -qx 'Copyright: 2026 BaseMgrService developers' "$copyright" || fail "the .deb's copyright lacks its Copyright field"
+grep -qx 'License: Expat' "$copyright" || fail "the .deb's copyright names no Expat licence"
+# The licence's text, as LICENSE has it (indented there, blank lines as " .").
+sed -n '/^Permission is hereby granted/,$p' LICENSE >"$work/licence-expected"
+awk '/^License: Expat$/ { text = 1; next } text && /^ / { print; next } { text = 0 }' "$copyright" |
+  sed 's/^ //; s/^\.$//' >"$work/licence-found"
+cmp -s "$work/licence-expected" "$work/licence-found" || fail "the .deb's copyright lacks LICENSE's text:
+$(diff "$work/licence-expected" "$work/licence-found")"
+for zip in "$zip64" "$zip32" "$zip64_debug" "$zip32_debug"; do
+  unzip -p "$zip" "$(basename "$zip" .zip | sed 's/-debug$//')/share/doc/basemgrservice/LICENSE" >"$work/zip-licence" ||
+    fail "$zip has no share/doc/basemgrservice/LICENSE"
+  cmp -s LICENSE "$work/zip-licence" || fail "$zip: its LICENSE is not the tree's"
+done
+echo "licence: Expat in the .deb's copyright; LICENSE in the four .zip files"
 
 step ".deb fields and files"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
@@ -83,7 +133,7 @@ for file in usr/bin/basemgr-host usr/include/BaseMgrService/IBaseMgrService.h \
   $components/libbasemgr-zorlixthread.so; do
   grep -qx "$file" "$work/deb-files" || fail "the .deb lacks $file"
 done
-lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 ||
+lintian --fail-on error,warning "$deb" "$dbgsym" >"$work/lintian.txt" 2>&1 ||
   fail "lintian: $(grep -v '^running with root' "$work/lintian.txt")"
 grep -v '^running with root' "$work/lintian.txt" || true
 dpkg-deb -x "$deb" "$work/deb"
@@ -129,6 +179,20 @@ rm "$work/no-pump/libbasemgr-MsgPumpService.so"
   --settings "$work/deb.ini" >"$work/no-pump.txt" 2>&1 || true
 grep -Eq '\[MsgPumpService\] src/BaseMgr/UserAgent\.cpp:[0-9]+ ' "$work/no-pump.txt" ||
   fail "trace line without its relative source file: $(grep MsgPumpService "$work/no-pump.txt" || cat "$work/no-pump.txt")"
+
+# --- Debug symbols: the stripped packages with their debug packages, as a
+# developer with a core file or a crash report uses them.
+step "debug packages: build ids, debug files, gdb"
+scripts/check-debug-symbols.sh "$work/debug" "$deb" "$dbgsym" "$zip64" "$zip64_debug" "$zip32" "$zip32_debug"
+debug_files=()
+while IFS= read -r -d '' file; do debug_files+=("$file"); done < <(find "$work/debug" -type f -name '*.debug' -print0)
+[ ${#debug_files[@]} -eq 27 ] || fail "expected 27 debug files (9 per package), found ${#debug_files[@]}"
+for path in "$source" "$(cd "$linux" && pwd)" "$(cd "$win64" && pwd)" "$(cd "$win32" && pwd)"; do
+  if strings -a "${debug_files[@]}" | grep -qF "$path"; then
+    fail "$path is in: $(for f in "${debug_files[@]}"; do strings -a "$f" | grep -qF "$path" && echo "$f"; done)"
+  fi
+done
+# --- end of the debug symbols block
 
 step "the example host on Linux, as shipped: cmake --install, find_package, pkg-config"
 prefix=$work/prefix
@@ -210,7 +274,20 @@ dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
 shown=$(wine "$(echo "$work"/win64/*/bin/basemgr-host.exe)" --version | tr -d '\r') ||
   fail "basemgr-host.exe --version: $shown"
 [ "$shown" = "$versions" ] || fail "basemgr-host.exe --version: $shown"
+
+# --- Vendoring: the hosts built in the background, run.
+step "the tree vendored by hosts (FetchContent, add_subdirectory), run on Linux and under Wine"
+# (The Wine session's end replaced the stage's own.)
+trap 'wineserver -k >/dev/null 2>&1 || true; stop_background' EXIT
+wait "$vendoring_pid" || fail "vendoring: $(tail -40 "$work/vendoring.log")"
+scripts/test-vendoring.sh run "$work/vendoring"
+# --- end of the vendoring block
 step "the host snippets of README and HOSTING, built against the packages"
 python3 scripts/test-snippets.py --prefix "$prefix" --zip64 "$(echo "$work"/win64/*)" --version "$version" \
   --work "$work/snippets" README.md docs/HOSTING.md
+# --- Bit-identical packages: the second build, from another folder, later.
+step "bit-identical packages: a second build of the same sources in another folder"
+wait "$second_pid" || fail "the second build: $(tail -40 "$work/second.log")"
+scripts/test-reproducible.sh compare "$work/out" "$work/second"
+# --- end of the bit-identical block
 echo "packages: all checks passed"

@@ -20,6 +20,10 @@ project's own commands).
 - cmake: the marked CMake snippets of one document, in order, form one
   project around a small main.cpp; configured, built, installed into a
   folder of its own and run from another folder (Linux).
+- cmake vendored: a host's lines that take the source tree in
+  (FetchContent, add_subdirectory); each of its lines must be a line of
+  tests/vendoring/CMakeLists.txt, the host project that the packages stage
+  builds both ways and runs.
 - sh: run with bash in that project's folder (linux: the snippets build
   myhost from main.cpp with pkg-config, which is then run; windows: the
   cross build, with $HOME/sdk/BaseMgrService-<version>-win64 the unpacked .zip,
@@ -203,6 +207,15 @@ def cmake_project(snippets, folder):
         f.write(MAIN)
 
 
+def check_vendored(snippet):
+    with open(os.path.join(ROOT, "tests", "vendoring", "CMakeLists.txt"), encoding="utf-8") as f:
+        tested = {line.strip() for line in f}
+    missing = [line.strip() for line in snippet.text.split("\n")
+               if line.strip() and not line.strip().startswith("#") and line.strip() not in tested]
+    if missing:
+        raise RuntimeError("not lines of tests/vendoring/CMakeLists.txt: %s" % "; ".join(missing))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--prefix", required=True, help="the package installed with cmake --install")
@@ -225,14 +238,17 @@ def main():
         snippets, unmarked = read_snippets(document)
         failures += ["%s: a C++ or CMake fence without a snippet marker" % place for place in unmarked]
         project = os.path.join(work, "doc%d" % number)
-        cmake_project([s for s in snippets if s.kind == "cmake"], project)
+        project_snippets = [s for s in snippets if s.kind == "cmake" and s.system != "vendored"]
+        cmake_project(project_snippets, project)
         for index, snippet in enumerate(snippets):
             try:
                 if snippet.kind == "cpp":
                     build_cpp(snippet, os.path.join(work, "doc%d-cpp%d" % (number, index)), args,
                               linux_include if snippet.system == "linux" else windows_include)
+                elif snippet.kind == "cmake" and snippet.system == "vendored":
+                    check_vendored(snippet)
                 elif snippet.kind == "cmake":
-                    if snippet is not [s for s in snippets if s.kind == "cmake"][-1]:
+                    if snippet is not project_snippets[-1]:
                         continue  # the document's CMake snippets are built together, once
                     build = os.path.join(project, "build")
                     run(["cmake", "-S", project, "-B", build], project, env, "cmake configure")
