@@ -88,8 +88,9 @@ public:
     virtual FileStatus Flush(NewFile& file) = 0;
     // Closed whatever the result.
     virtual FileStatus Close(NewFile& file) = 0;
-    // Moves the closed temporary over the file called name in one step, as
-    // long as name still leads to the file that replaced saw (kSwapped).
+    // Moves the closed temporary over the file called name in one step. POSIX
+    // asks once more here whether name still leads to the file that replaced
+    // saw (kSwapped); Windows asked before the temporary was created.
     virtual FileStatus Replace(const FileFolder& folder, const std::string& temporary, const std::string& name,
                                const FileIdentity& replaced) = 0;
     // The folder's entries to the disk, after a replace (name: the file replaced).
