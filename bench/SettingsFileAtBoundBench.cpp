@@ -24,6 +24,7 @@
 #include "ScratchFolder.h"
 #include "ServiceSettings.h"
 #include "Utf16Text.h"
+#include "os/WholeFile.h"
 
 extern "C" IBaseMgrService* GetBaseMgrService();
 
@@ -31,10 +32,22 @@ namespace {
 
 // The settings file's size bound; change it here when README's changes.
 constexpr std::size_t kSizeBound = std::size_t{1} << 20;
+// A load of any shape against one plain read of the file.
+constexpr double kLoadTarget = 5;
 
 const char kOurSection[] =
     "[BaseMgrSetting]\r\nLanguage=english\r\nSIPLocalPort=5070\r\nRTPLocalPortBase=10500\r\n"
     "EnableEncrypt=0\r\nEnableIPv6=1\r\n";
+
+const char* const kKeyNames[] = {"Language", "SIPLocalPort", "RTPLocalPortBase", "EnableEncrypt", "EnableIPv6"};
+
+// name with one letter after its first changed to 'X' (or to 'Y' where it is
+// an 'X'), a letter further on each time.
+std::string NearMiss(std::string name, int i) {
+    const std::size_t at = 1 + static_cast<std::size_t>(i) % (name.size() - 1);
+    name[at] = name[at] == 'X' ? 'Y' : 'X';
+    return name;
+}
 
 // Lines made by line(i) until the file would pass the bound, then blanks.
 std::string Fill(std::string start, const std::function<std::string(int)>& line, std::string end) {
@@ -93,6 +106,13 @@ std::vector<Shape> Shapes() {
          Fill(
              "[BaseMgrSetting]\r\n", [](int i) { return "SIPLocalPortX" + std::to_string(i) + "=1\r\n"; },
              std::string(kOurSection).substr(18))},
+        {"nearkeys", "keys of our keys' lengths and first letters, one letter off, in our section (SIPLocalPorX=1)",
+         Fill(
+             "[BaseMgrSetting]\r\n", [](int i) { return NearMiss(kKeyNames[i % 5], i / 5) + "=1\r\n"; },
+             std::string(kOurSection).substr(18))},
+        {"nearsections", "sections named like ours, one letter off, ours last ([BaseMgrSettinX])",
+         Fill(
+             "", [](int i) { return "[" + NearMiss("BaseMgrSetting", i) + "]\r\nKey=1\r\n"; }, kOurSection)},
         {"brackets", "one line of '[' to the bound, our section last",
          Fill(
              "", [](int) { return "["; }, std::string("\r\n") + kOurSection)},
@@ -192,6 +212,25 @@ void Save(benchmark::State& state, const Shape& shape) {
         [&] { benchmark::DoNotOptimize(PlainRead(path)); });
 }
 
+// A save of one changed value against the bare replace of the file's bytes
+// (write a temporary, flush it, rename it, flush the folder), each first in
+// every other iteration.
+void SaveAgainstReplace(benchmark::State& state, const Shape& shape) {
+    const std::string path = Scratch().File(std::string("save-replace-") + shape.name + ".ini");
+    const std::string reference = Scratch().File(std::string("replace-") + shape.name + ".ini");
+    WriteFile(path, shape.text);
+    WriteFile(reference, shape.text);
+    ServiceSettings settings;
+    int port = 5060;
+    Alternating(
+        state,
+        [&] {
+            settings->SetSIPLocalPort(port ^= 1);
+            benchmark::DoNotOptimize(settings->SaveSettings(path.c_str()));
+        },
+        [&] { benchmark::DoNotOptimize(os::ReplaceWholeFile(reference, shape.text)); });
+}
+
 // The reader's share of a load: the text handed over (a copy here, moved in
 // a load) and the five keys looked up together, as a load does.
 void Lookups(benchmark::State& state, const Shape& shape) {
@@ -245,6 +284,7 @@ void RegisterSettingsFileAtBoundBenchmarks() {
         const std::string save = std::string("settingsfile.bound.save.") + shape.name;
         const std::string lookups = std::string("settingsfile.bound.lookups.") + shape.name;
         const std::string memory = std::string("settingsfile.bound.memory.") + shape.name;
+        const std::string replace = std::string("settingsfile.bound.save_replace.") + shape.name;
         benchmark::RegisterBenchmark(load.c_str(), [&shape](benchmark::State& state) { Load(state, shape); })
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond)
@@ -257,6 +297,11 @@ void RegisterSettingsFileAtBoundBenchmarks() {
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond)
             ->Iterations(20);
+        benchmark::RegisterBenchmark(replace.c_str(),
+                                     [&shape](benchmark::State& state) { SaveAgainstReplace(state, shape); })
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond)
+            ->Iterations(40);
         benchmark::RegisterBenchmark(memory.c_str(), [&shape](benchmark::State& state) {
             Memory(state, shape);
         })->Iterations(1);
@@ -267,14 +312,14 @@ void RegisterSettingsFileAtBoundBenchmarks() {
                       "one plain read",
                       {load, "reference_ns"},
                       Unit::kNanoseconds,
-                      5});
+                      kLoadTarget});
         table.AddRow({group,
                       "the reader alone: the text copied in, five keys looked up" + what,
                       {lookups, "ours_ns"},
                       "one plain read",
                       {lookups, "reference_ns"},
                       Unit::kNanoseconds,
-                      5});
+                      kLoadTarget});
         table.AddRow({group,
                       "SaveSettings, a value changed" + what,
                       {save, "ours_ns"},
@@ -282,6 +327,13 @@ void RegisterSettingsFileAtBoundBenchmarks() {
                       {save, "reference_ns"},
                       Unit::kNanoseconds,
                       0});
+        table.AddRow({group,
+                      "SaveSettings, a value changed" + what,
+                      {replace, "ours_ns"},
+                      "one replace of the same bytes (write, fsync, rename, fsync folder)",
+                      {replace, "reference_ns"},
+                      Unit::kNanoseconds,
+                      1.3});
         table.AddRow({group,
                       "LoadSettings, peak memory" + what,
                       {memory, "load_peak_bytes"},

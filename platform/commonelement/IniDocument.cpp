@@ -79,6 +79,7 @@ bool StartsWith(const std::string& text, const char* prefix) {
 // character is compared exactly.
 struct ByteUnits {
     static constexpr std::size_t kWidth = 1;
+    static constexpr std::size_t kLowByte = 0;
     static constexpr bool kDoubleByte = true;
     const unsigned char* data;
     unsigned At(std::size_t at) const { return data[at]; }
@@ -92,6 +93,7 @@ struct ByteUnits {
 template <bool kBigEndian>
 struct Utf16Units {
     static constexpr std::size_t kWidth = 2;
+    static constexpr std::size_t kLowByte = kBigEndian ? 1 : 0;
     static constexpr bool kDoubleByte = false;
     static constexpr utf16::ByteOrder kOrder = kBigEndian ? utf16::ByteOrder::kBig : utf16::ByteOrder::kLittle;
     const unsigned char* data;
@@ -114,6 +116,14 @@ struct Utf16Units {
 struct Name {
     std::vector<unsigned> units;
     bool matchable = true;
+    // The name in the text's bytes with the case bit (0x20) of each ASCII
+    // letter set, and that bit alone in mask where the letter is: a text
+    // matches where its bytes, or'ed with mask, are these. A byte after a
+    // lead byte is compared exactly.
+    std::string folded;
+    std::string mask;
+    bool hasLineEnd = false;  // a unit no name in a text can hold
+    bool hasEquals = false;   // nor a key's
 };
 
 template <typename Units>
@@ -123,7 +133,46 @@ Name NameOf(const Units& kind, const std::string& text) {
     const Units view{reinterpret_cast<const unsigned char*>(units.data())};
     for (std::size_t at = 0; at + Units::kWidth <= units.size(); at += Units::kWidth) name.units.push_back(view.At(at));
     name.matchable = kind.ToText(units, 0, units.size()) == text;
+    name.folded = units.substr(0, name.units.size() * Units::kWidth);
+    name.mask.assign(name.folded.size(), '\0');
+    bool trail = false;
+    for (std::size_t k = 0; k < name.units.size(); ++k) {
+        const unsigned u = name.units[k];
+        name.hasLineEnd = name.hasLineEnd || IsLineEnd(u);
+        name.hasEquals = name.hasEquals || u == '=';
+        if (!trail && IsAsciiLetter(u)) {
+            const std::size_t low = k * Units::kWidth + Units::kLowByte;
+            name.folded[low] = static_cast<char>(name.folded[low] | 0x20);
+            name.mask[low] = 0x20;
+        }
+        trail = !trail && Units::kDoubleByte && IsLeadByte(u) && k + 1 < name.units.size();
+    }
     return name;
+}
+
+// Whether the text's bytes at text are wanted's, with ASCII letters in
+// either case: eight bytes at a time, the last eight overlapping.
+bool SameFolded(const unsigned char* text, const Name& wanted) {
+    const std::size_t size = wanted.folded.size();
+    const char* folded = wanted.folded.data();
+    const char* mask = wanted.mask.data();
+    if (size < 8) {
+        for (std::size_t i = 0; i < size; ++i)
+            if ((text[i] | static_cast<unsigned char>(mask[i])) != static_cast<unsigned char>(folded[i])) return false;
+        return true;
+    }
+    const auto same = [&](std::size_t i) {
+        std::uint64_t ours;
+        std::uint64_t bits;
+        std::uint64_t theirs;
+        std::memcpy(&ours, text + i, 8);
+        std::memcpy(&bits, mask + i, 8);
+        std::memcpy(&theirs, folded + i, 8);
+        return (ours | bits) == theirs;
+    };
+    for (std::size_t i = 0; i + 8 <= size; i += 8)
+        if (!same(i)) return false;
+    return size % 8 == 0 || same(size - 8);
 }
 
 // The lines a pass stops at: those that start with a blank or another
@@ -136,6 +185,7 @@ struct LineFilter {
     struct Key {
         unsigned first;      // an empty name starts where its line's '=' is
         std::size_t length;  // in units
+        const Name* name;    // when set, only a line that starts with it stops the pass
     };
     Key keys[kMost] = {};
     int keyCount = 0;
@@ -143,13 +193,16 @@ struct LineFilter {
     // Not 0: a '[' line stops the pass only when this unit (a letter in
     // either case) or a blank or control character follows the '['.
     unsigned afterBracket = 0;
+    // When set, a '[' line stops the pass only when this name, or a blank or
+    // control character, follows the '['.
+    const Name* bracketName = nullptr;
 
-    void Add(unsigned first, std::size_t length) {
+    void Add(unsigned first, std::size_t length, const Name* name = nullptr) {
         if (keyCount == kMost) {
             every = true;
             return;
         }
-        keys[keyCount++] = Key{first, length};
+        keys[keyCount++] = Key{first, length, name};
     }
 };
 
@@ -290,23 +343,26 @@ public:
                     continue;
                 }
                 const std::size_t length = filter.keys[k].length * W;
-                Add(first, length);
-                if (IsAsciiLetter(first)) Add(first ^ 0x20, length);
+                Add(first, length, k);
+                if (IsAsciiLetter(first)) Add(first ^ 0x20, length, k);
             }
         }
 
-        void Add(unsigned first, std::size_t length) {
+        void Add(unsigned first, std::size_t length, int key) {
             std::uint32_t& entry = keysOf[first];
             if (entry & (kByPasses | kBracket)) return;
             if (length == 0 || length > kLongest || (entry >> kLengthBits) != 0) {
                 entry = kByPasses;
             } else {
+                keyOf[first][entry == 0 ? 0 : 1] = static_cast<std::uint8_t>(key);
                 entry |= static_cast<std::uint32_t>(length) << ((entry == 0) ? 0 : kLengthBits);
             }
         }
 
         LineFilter filter;
         std::uint32_t keysOf[256] = {};
+        // The keys of the two lengths of each entry, by their index in the filter.
+        std::uint8_t keyOf[256][2] = {};
         bool anyAbove = false;  // a key starts with a unit above 0xFF
     };
 
@@ -320,27 +376,37 @@ public:
         if (keys == 0) return false;
         if (keys & (Scan::kByPasses | Scan::kBracket)) return StopsByRule(scan, at, keys);
         const std::size_t first = at + (keys & Scan::kLongest);
-        if (first >= end_ || EndsName(At(first))) return true;
+        if ((first >= end_ || EndsName(At(first))) && StartsWith(at, scan.filter.keys[scan.keyOf[u][0]].name))
+            return true;
         const std::uint32_t second = keys >> Scan::kLengthBits;
-        return second != 0 && (at + second >= end_ || EndsName(At(at + second)));
+        return second != 0 && (at + second >= end_ || EndsName(At(at + second))) &&
+               StartsWith(at, scan.filter.keys[scan.keyOf[u][1]].name);
+    }
+
+    // Whether the text at at may start with name, as names are compared:
+    // decided here only where that costs a few loads (see MatchName).
+    bool StartsWith(std::size_t at, const Name* name) const {
+        if (name == nullptr || !name->matchable || name->hasLineEnd || name->hasEquals) return true;
+        return end_ - at >= name->folded.size() && SameFolded(units_.data + at, *name);
     }
 
     bool StopsByRule(const Scan& scan, std::size_t at, std::uint32_t keys) const {
-        return (keys & Scan::kBracket) ? BracketLineStops(at, scan.filter.afterBracket) : Passes(scan.filter, at);
+        return (keys & Scan::kBracket) ? BracketLineStops(at, scan.filter) : Passes(scan.filter, at);
     }
 
     bool EndsName(unsigned c) const { return c <= 0x20 || c == '='; }
 
-    // A '[' line at at, when only the unit after the '[' decides.
-    bool BracketLineStops(std::size_t at, unsigned afterBracket) const {
+    // A '[' line at at, when only what follows the '[' decides.
+    bool BracketLineStops(std::size_t at, const LineFilter& filter) const {
         if (at + W >= end_) return true;
         const unsigned next = At(at + W);
-        return next <= 0x20 || FoldAscii(next) == FoldAscii(afterBracket);
+        if (next <= 0x20) return true;
+        return FoldAscii(next) == FoldAscii(filter.afterBracket) && StartsWith(at + W, filter.bracketName);
     }
 
     bool Passes(const LineFilter& filter, std::size_t at) const {
         const unsigned u = At(at);
-        if (u == '[' && filter.afterBracket != 0) return BracketLineStops(at, filter.afterBracket);
+        if (u == '[' && filter.afterBracket != 0) return BracketLineStops(at, filter);
         if (filter.every || u <= 0x20 || u == '[') return true;
         for (int k = 0; k < filter.keyCount; ++k) {
             if (FoldAscii(u) != FoldAscii(filter.keys[k].first)) continue;
@@ -350,8 +416,33 @@ public:
         return false;
     }
 
+    // Where a pass is: the block it looked at last and the line starts in it
+    // not yet handed out, so that going on from inside that block does not
+    // look at the block again.
+    struct Cursor {
+        std::size_t block = kNone;
+        unsigned long long starts = 0;
+    };
+
     // The start of the next line from at whose first unit passes the filter.
-    std::size_t NextLine(std::size_t at, const Scan& scan) const {
+    std::size_t NextLine(std::size_t at, const Scan& scan, Cursor& cursor) const {
+#ifdef INIDOCUMENT_BLOCKS
+        if (cursor.block != kNone && at >= cursor.block && at < cursor.block + kBlock) {
+            unsigned long long starts = cursor.starts & (~0ull << (at - cursor.block));
+            while (starts != 0) {
+                const std::size_t candidate = cursor.block + static_cast<std::size_t>(LowestBit(starts));
+                starts &= starts - 1;
+                if (Stops(scan, candidate)) {
+                    cursor.starts = starts;
+                    return candidate;
+                }
+            }
+            at = cursor.block + kBlock;
+        }
+        cursor.block = kNone;
+#else
+        (void)cursor;
+#endif
         while (at < end_) {
             if (at == first_) {
                 if (!IsLineEnd(At(at)) && Stops(scan, at)) return at;
@@ -363,8 +454,12 @@ public:
                 unsigned long long starts = BlockStarts(at);
                 while (starts != 0) {
                     const std::size_t candidate = at + static_cast<std::size_t>(LowestBit(starts));
-                    if (Stops(scan, candidate)) return candidate;
                     starts &= starts - 1;
+                    if (Stops(scan, candidate)) {
+                        cursor.block = at;
+                        cursor.starts = starts;
+                        return candidate;
+                    }
                 }
                 at += kBlock;
                 continue;
@@ -409,6 +504,13 @@ public:
     // units, or kNone.
     std::size_t MatchName(std::size_t at, const Name& wanted, bool isKey) const {
         if (!wanted.matchable) return kNone;
+        if (!wanted.hasLineEnd && !(isKey && wanted.hasEquals)) {
+            // Then a text that matches holds no line end (nor '=') there
+            // either: the bytes are compared eight at a time.
+            const std::size_t size = wanted.folded.size();
+            if (at > end_ || end_ - at < size) return kNone;
+            return SameFolded(units_.data + at, wanted) ? at + size : kNone;
+        }
         bool trail = false;
         const std::size_t count = wanted.units.size();
         for (std::size_t k = 0; k < count; ++k, at += W) {
@@ -436,8 +538,10 @@ public:
         // start with the wanted one's first unit.
         LineFilter headers;
         headers.afterBracket = wanted.units.empty() ? unsigned{']'} : wanted.units[0];
+        if (!wanted.units.empty()) headers.bracketName = &wanted;
         const Scan scan(headers);
-        for (std::size_t line = NextLine(first_, scan); line < end_; line = NextLine(line + W, scan)) {
+        Cursor cursor;
+        for (std::size_t line = NextLine(first_, scan, cursor); line < end_; line = NextLine(line + W, scan, cursor)) {
             const std::size_t at = SkipBlanks(line);
             if (at >= end_ || At(at) != '[') {
                 line = at;
@@ -475,10 +579,12 @@ public:
             if (!keys[k].matchable) continue;
             ++missing;
             // An empty name starts where its line's '=' is.
-            filter.Add(keys[k].units.empty() ? unsigned{'='} : keys[k].units[0], keys[k].units.size());
+            filter.Add(keys[k].units.empty() ? unsigned{'='} : keys[k].units[0], keys[k].units.size(), &keys[k]);
         }
         const Scan scan(filter);
-        for (std::size_t line = NextLine(section.bodyBegin, scan); line < end_; line = NextLine(line, scan)) {
+        Cursor cursor;
+        for (std::size_t line = NextLine(section.bodyBegin, scan, cursor); line < end_;
+             line = NextLine(line, scan, cursor)) {
             const std::size_t at = SkipBlanks(line);
             if (at >= end_ || IsLineEnd(At(at)) || At(at) == ';') {
                 line = at + W;
@@ -694,7 +800,8 @@ struct Splice {
 // The splices that the edits, made one after another by Set, come to: one
 // pass over the text for each section named. A section or key named twice
 // (as names match) is one, with the first spelling and the last value. False
-// when a name matches nothing in this encoding: Set alone then knows.
+// when a name matches nothing in this encoding, or the text's lines end in a
+// lone CR: Set alone then knows.
 template <typename Reader>
 bool Plan(const Reader& reader, const std::string& bytes, const IniDocument::Edit edits[], std::size_t count,
           std::vector<Splice>& splices) {
@@ -731,6 +838,10 @@ bool Plan(const Reader& reader, const std::string& bytes, const IniDocument::Edi
         }
     }
     const std::string eol = reader.LineEnding();
+    // A new line ending in a lone CR takes an LF after it for its own
+    // terminator, and the next new line then goes after that LF: Set alone
+    // knows where each goes.
+    if (eol == "\r") return false;
     std::vector<Name> names;
     std::vector<typename Reader::KeySpan> lines;
     for (const Section& section : sections) {

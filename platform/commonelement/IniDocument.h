@@ -26,9 +26,10 @@
 //
 // Cost: the text is held once, as it was given, whatever its encoding, and
 // nothing is kept per line. A lookup is one pass over the text up to the end
-// of its section that looks only at the first character of each line (whole
-// blocks of the text at a time where the processor allows); the keys of one
-// section are found together in one such pass. An edit makes one new copy of
+// of its section that looks at the first character of each line (whole
+// blocks of the text at a time where the processor allows), and at the rest
+// of the name only on a line that starts like one looked up, eight bytes at
+// a time; the keys of one section are found together in one such pass. An edit makes one new copy of
 // the text; a batch of edits (SetAll) makes one pass for each section it
 // names and one copy.
 //

@@ -62,6 +62,18 @@ TEST(IniDocumentRead, FollowsTheProfileDialect) {
          "a",
          true, "1"},
         {"header without bracket is a key", "[S\nk=v\n", "[S", "k", false, ""},
+        // Names compared several bytes at a time: letters in either case,
+        // everything else exactly, and nothing past the text's end.
+        {"a key one letter off before ours", "[S]\nSIPLocalPorX=1\nSIPLocXlPort=2\nsiplocalport=3\n", "S",
+         "SIPLocalPort", true, "3"},
+        {"a section one letter off before ours", "[BaseMgrSettinX]\nk=1\n[BASEMGRSETTING]\nk=2\n", "BaseMgrSetting",
+         "k", true, "2"},
+        {"a key of sixteen letters in other cases", "[S]\nrtpLOCALportbasX=6\nrtpLOCALportbasE=7\n", "S",
+         "RTPLocalPortBase", true, "7"},
+        {"'@' is not '`' in another case", "[S]\nkey@=1\nkey`=2\n", "S", "key`", true, "2"},
+        {"'[' is not '{' in another case", "[S]\nLongerKey[=1\nLongerKey{=2\n", "S", "LongerKey{", true, "2"},
+        {"a name cut by the end of the text", "[S]\nSIPLocalPor", "S", "SIPLocalPort", false, ""},
+        {"a section name cut by the end of the text", "[BaseMgrSettin", "BaseMgrSetting", "k", false, ""},
         {"empty text", "", "S", "k", false, ""},
     };
     for (const ReadCase& c : cases) {
@@ -212,6 +224,8 @@ TEST(IniDocumentSetAll, LeavesTheBytesOfTheSameEditsMadeOneByOne) {
         "; c\n[S]\nk=1\n; trailing\n\n[T]\nx=2",
         "[T]\r\nx=1\r\n[s]\r\n K \r\n",
         "[S]\nk=1\n[S]\nk=2\n",
+        // Lines that end in a lone CR: a new line before an LF takes it as its own.
+        "[S]\rk=1\r\n\n\n[T]\r",
         "[\x81S]\r\n\x81k=1\r\n[S]\r\n\x81K=2\r\n",
         Utf16Bytes(u"[S]\r\nk=1\r\n[T]\r\nx=2") + "\x7F",
         Utf16Bytes(u"", true),
