@@ -5,7 +5,7 @@
 // Windows .zip is mingw-w64's). The same names in namespace BaseMgrCatalog
 // and the same bytes, the Chinese texts GBK, written as escapes. C++17.
 //
-// Generated from the compiled catalog by src/MessageCatalog/WriteCatalogHeader.cpp
+// Generated from the compiled catalog by tables/catalog/WriteCatalogHeader.cpp
 // (cmake --build <build> --target catalog-header); a test checks that it
 // is current. Do not edit.
 #ifndef BASEMGR_MESSAGECATALOGTABLES_H

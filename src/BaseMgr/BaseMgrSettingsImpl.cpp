@@ -10,6 +10,7 @@
 #include "IBaseMgrService.h"
 #include "LastFailure.h"
 #include "SettingFile.h"
+#include "SettingKeys.h"
 #include "SettingNumber.h"
 #include "Settings.h"
 #include "Trace.h"
@@ -20,51 +21,37 @@ namespace {
 // The singleton; changed only by instance() and destroy(), under the component mutex.
 CBaseMgrSettingsImpl* theSettings = nullptr;
 
-const char kSection[] = "BaseMgrSetting";
-const char kEnglish[] = "english";
-const char kChinese[] = "chinese";
+const char kPortZeroRefused[] = "0 is refused, the setting keeps its value";
+const char kNoEncryption[] = "encryption is not supported, EnableEncrypt stays 0";
 
-constexpr int kLanguageEnglish = 1;
-constexpr int kDefaultLanguage = 0;
-constexpr int kDefaultSipPort = 5060;
-constexpr int kDefaultRtpPortBase = 10500;
-constexpr int kDefaultEncrypt = 1;
-constexpr int kDefaultIPv6 = 1;
-
-bool LanguageOf(const std::string& text, int& language) {
-    language = text == kEnglish ? kLanguageEnglish : 0;
-    return true;
-}
-
-bool NumberOf(const std::string& text, int& number) { return ParseSettingNumber(text, number); }
-
-// A number that does not fit counts as 0, as an empty text does.
-bool NumberOrZero(const std::string& text, int& number) {
-    if (!ParseSettingNumber(text, number)) number = 0;
-    return true;
-}
-
-// How LoadSettings applies each key, in this order.
-struct LoadedKey {
-    const char* key;
-    // The setter's argument from the text read; false: nothing is applied.
-    bool (*convert)(const std::string& text, int& value);
-    int (CBaseMgrSettingsImpl::*apply)(int);
-    // Applied, from an empty text, even when the key cannot be read.
-    bool appliedWhenUnread;
+// The setters' work behind each row of kSettingKeys, in its order, and why it
+// may refuse a value. A load or a reset applies values through these, as
+// they are no host call: a refusal there leaves the host's record of
+// failures alone.
+struct KeyStore {
+    int (CBaseMgrSettingsImpl::*store)(int);
+    const char* refusal;  // null: never refused
 };
-
-// A value the file holds that a setter refuses is no failure of the load: the
-// stores leave the host's record of failures alone.
-const LoadedKey kLoadedKeys[] = {
-    {"Language", &LanguageOf, &CBaseMgrSettingsImpl::SetLanguage, false},
-    {"SIPLocalPort", &NumberOf, &CBaseMgrSettingsImpl::StoreSIPLocalPort, false},
-    {"RTPLocalPortBase", &NumberOf, &CBaseMgrSettingsImpl::StoreRTPLocalPortBase, false},
-    {"EnableEncrypt", &NumberOf, &CBaseMgrSettingsImpl::StoreEnableEncrypt, false},
-    // A missing (or unreadable) value switches IPv6 off.
-    {"EnableIPv6", &NumberOrZero, &CBaseMgrSettingsImpl::SetEnableIPv6, true},
+const KeyStore kKeyStores[] = {
+    {&CBaseMgrSettingsImpl::SetLanguage, nullptr},
+    {&CBaseMgrSettingsImpl::StoreSIPLocalPort, kPortZeroRefused},
+    {&CBaseMgrSettingsImpl::StoreRTPLocalPortBase, kPortZeroRefused},
+    {&CBaseMgrSettingsImpl::StoreEnableEncrypt, kNoEncryption},
+    {&CBaseMgrSettingsImpl::SetEnableIPv6, nullptr},
 };
-constexpr std::size_t kLoadedKeyCount = sizeof kLoadedKeys / sizeof kLoadedKeys[0];
+static_assert(sizeof kKeyStores / sizeof kKeyStores[0] == kSettingKeyCount, "one store for each settings key");
+
+// The value a load applies from the text read for the key; false: none.
+bool LoadedValue(const SettingKey& key, bool read, const std::string& text, int& value) {
+    if (!read && !key.zeroWhenUnread) return false;
+    if (key.form == SettingForm::kLanguage) {
+        value = text == kEnglishName ? kLanguageEnglish : kLanguageChinese;
+        return true;
+    }
+    if (ParseSettingNumber(text, value)) return true;
+    value = 0;
+    return key.zeroWhenUnread;
+}
 
 // One trace line naming the file and why it could not be used. The name is
 // the host's (or its user's) text: escaped, so that it cannot end the line.
@@ -139,8 +126,20 @@ void RecordValueRefused(const char* setter, int value, const char* why) noexcept
     RecordFailure(kBaseMgrSettingRefused, text.Add(setter).Add("(").Add(value).Add("): ").Add(why));
 }
 
-const char kPortZeroRefused[] = "0 is refused, the setting keeps its value";
-const char kNoEncryption[] = "encryption is not supported, EnableEncrypt stays 0";
+// ResetSettings stopped at row refused: what took and what did not.
+void RecordResetRefused(std::size_t refused) noexcept {
+    const SettingKey& key = kSettingKeys[refused];
+    FailureText text;
+    text.Add("ResetSettings: the default ").Add(key.name).Add("=").Add(key.resetValue).Add(" is refused");
+    if (kKeyStores[refused].refusal != nullptr) text.Add(" (").Add(kKeyStores[refused].refusal).Add(")");
+    if (refused + 1 < kSettingKeyCount) {
+        text.Add(", so ");
+        for (std::size_t k = refused + 1; k < kSettingKeyCount; ++k)
+            text.Add(k == refused + 1 ? "" : ", ").Add(kSettingKeys[k].name);
+        text.Add(refused + 2 < kSettingKeyCount ? " were" : " was").Add(" not reset");
+    }
+    RecordFailure(kBaseMgrSettingRefused, text.Add(refused == 0 ? "" : "; the others were"));
+}
 
 }  // namespace
 
@@ -162,16 +161,13 @@ CBaseMgrSettingsImpl::~CBaseMgrSettingsImpl() {
 }
 
 int CBaseMgrSettingsImpl::ResetSettings() {
-    // Through the object's own setters, so each setter's rules hold; stops at
-    // the first refusal (encryption, which is never enabled).
-    if (SetLanguage(kDefaultLanguage) != 0 || StoreSIPLocalPort(kDefaultSipPort) != 0 ||
-        StoreRTPLocalPortBase(kDefaultRtpPortBase) != 0 || StoreEnableEncrypt(kDefaultEncrypt) != 0 ||
-        SetEnableIPv6(kDefaultIPv6) != 0) {
+    // Row by row through the object's own setters, so each setter's rules
+    // hold; stops at the first refusal (encryption, which is never enabled,
+    // so that EnableIPv6 keeps its value).
+    for (std::size_t k = 0; k < kSettingKeyCount; ++k) {
+        if ((this->*kKeyStores[k].store)(kSettingKeys[k].resetValue) == 0) continue;
         BASEMGR_TRACE(1, "BaseMgrSettingsImpl", "Can not ResetSettings!");
-        FailureText text;
-        RecordFailure(kBaseMgrSettingRefused, text.Add("ResetSettings: the default EnableEncrypt=1 is refused (")
-                                                  .Add(kNoEncryption)
-                                                  .Add("), so EnableIPv6 was not reset; the others were"));
+        RecordResetRefused(k);
         return -1;
     }
     return 0;
@@ -206,12 +202,13 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
         }
         // Every key is visited even after a failure; any failure keeps the
         // whole batch from the file.
-        bool stored =
-            settingFile->SetValue(kSection, "Language", GetLanguage() == kLanguageEnglish ? kEnglish : kChinese);
-        stored &= settingFile->SetValue(kSection, "SIPLocalPort", GetSIPLocalPort());
-        stored &= settingFile->SetValue(kSection, "RTPLocalPortBase", GetRTPLocalPortBase());
-        stored &= settingFile->SetValue(kSection, "EnableEncrypt", GetEnableEncrypt());
-        stored &= settingFile->SetValue(kSection, "EnableIPv6", GetEnableIPv6());
+        bool stored = true;
+        for (const SettingKey& key : kSettingKeys) {
+            const int value = (this->*key.get)();
+            stored &= key.form == SettingForm::kLanguage
+                          ? settingFile->SetValue(kSettingsSection, key.name, LanguageName(value))
+                          : settingFile->SetValue(kSettingsSection, key.name, value);
+        }
         if (!stored) {
             // The keys and values are always writable: only memory can have run out.
             RecordFileFailure(fileName, CSettingFileImpl::Failure::kNoMemory);
@@ -233,8 +230,8 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
     CSettingFileImpl* const settingFile = ObtainSettingFile(fileName);
     if (settingFile == nullptr) return -1;
     try {
-        std::string texts[kLoadedKeyCount];
-        bool read[kLoadedKeyCount] = {};
+        std::string texts[kSettingKeyCount];
+        bool read[kSettingKeyCount] = {};
         {
             // One snapshot, so that the five values come from one version of
             // the file, read once.
@@ -246,15 +243,14 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
                 RecordFileFailure(fileName, batch.Failure());
                 return -1;
             }
-            const char* keys[kLoadedKeyCount] = {};
-            for (std::size_t k = 0; k < kLoadedKeyCount; ++k) keys[k] = kLoadedKeys[k].key;
-            settingFile->GetValues(kSection, keys, kLoadedKeyCount, texts, read);
+            const char* keys[kSettingKeyCount] = {};
+            for (std::size_t k = 0; k < kSettingKeyCount; ++k) keys[k] = kSettingKeys[k].name;
+            settingFile->GetValues(kSettingsSection, keys, kSettingKeyCount, texts, read);
         }
-        for (std::size_t k = 0; k < kLoadedKeyCount; ++k) {
-            const LoadedKey& each = kLoadedKeys[k];
+        for (std::size_t k = 0; k < kSettingKeyCount; ++k) {
             int value = 0;
             // A refused value (port 0, any encryption value) leaves its setting as it was.
-            if ((read[k] || each.appliedWhenUnread) && each.convert(texts[k], value)) (this->*each.apply)(value);
+            if (LoadedValue(kSettingKeys[k], read[k], texts[k], value)) (this->*kKeyStores[k].store)(value);
         }
         return 0;
     } catch (...) {

@@ -1,27 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The five settings by the names of the settings file, and --set KEY=VALUE.
+// --set KEY=VALUE on the five settings of the settings-key table, and the
+// settings as the getters report them.
 #ifndef BASEMGR_HOST_SETTINGASSIGNMENT_H
 #define BASEMGR_HOST_SETTINGASSIGNMENT_H
 
 #include <string>
 
+#include "SettingKeys.h"
+
 class IBaseMgrSettings;
-
-enum class SettingKey { Language, SIPLocalPort, RTPLocalPortBase, EnableEncrypt, EnableIPv6 };
-
-// "Language", "SIPLocalPort", ... as in the settings file.
-const char* SettingKeyName(SettingKey key);
+class JsonObject;
 
 // One --set: the key, the value to hand to the setter, and the text as typed.
 struct SettingAssignment {
-    SettingKey key;
+    const SettingKey* key;
     int value;
     std::string text;
 };
 
 // Keys are matched ignoring case; values are checked before anything is
-// loaded: Language english|chinese, ports 0..65535 (0 reaches the component,
-// which refuses it), switches 0|1. On failure, error says why.
+// loaded: Language english|chinese, numbers in the key's range (ports
+// 0..65535, where 0 reaches the component, which refuses it; switches 0|1).
+// On failure, error says why.
 bool ParseSettingAssignment(const std::string& text, SettingAssignment& assignment, std::string& error);
 
 // What the setter answered and, when the value did not take, why.
@@ -33,18 +33,8 @@ struct SetterOutcome {
 
 SetterOutcome ApplySetting(IBaseMgrSettings& settings, const SettingAssignment& assignment);
 
-// The five settings as the getters report them.
-struct SettingsSnapshot {
-    int language;
-    int sipLocalPort;
-    int rtpLocalPortBase;
-    int enableEncrypt;
-    int enableIPv6;
-};
-
-SettingsSnapshot ReadSettings(IBaseMgrSettings& settings);
-
-// "english" for 1, "chinese" for any other language, as the settings file says.
-const char* LanguageName(int language);
+// "Language=english SIPLocalPort=5060 ...", every key in the table's order,
+// and the same as JSON fields.
+std::string DescribeSettings(IBaseMgrSettings& settings, JsonObject& fields);
 
 #endif

@@ -46,17 +46,8 @@ Failure LastFailure(IBaseMgrService& service) {
 }
 
 void ReportSettings(IBaseMgrSettings& settings, Reporter& reporter, bool asResult) {
-    const SettingsSnapshot now = ReadSettings(settings);
-    const std::string text =
-        std::string("Language=") + LanguageName(now.language) + " SIPLocalPort=" + std::to_string(now.sipLocalPort) +
-        " RTPLocalPortBase=" + std::to_string(now.rtpLocalPortBase) +
-        " EnableEncrypt=" + std::to_string(now.enableEncrypt) + " EnableIPv6=" + std::to_string(now.enableIPv6);
     JsonObject fields;
-    fields.Add("Language", LanguageName(now.language))
-        .Add("SIPLocalPort", now.sipLocalPort)
-        .Add("RTPLocalPortBase", now.rtpLocalPortBase)
-        .Add("EnableEncrypt", now.enableEncrypt)
-        .Add("EnableIPv6", now.enableIPv6);
+    const std::string text = DescribeSettings(settings, fields);
     if (asResult)
         reporter.Result("settings", text, "settings", fields);
     else
@@ -106,7 +97,7 @@ bool PrepareSettings(IBaseMgrService& service, IBaseMgrSettings& settings, const
         const SetterOutcome outcome = ApplySetting(settings, assignment);
         const std::string verdict = outcome.accepted ? "done" : "refused: " + outcome.reason;
         JsonObject fields;
-        fields.Add("key", SettingKeyName(assignment.key))
+        fields.Add("key", assignment.key->name)
             .Add("value", assignment.text.substr(assignment.text.find('=') + 1))
             .Add("result", outcome.result)
             .Add("accepted", outcome.accepted);

@@ -63,7 +63,7 @@ std::string Header() {
            "// Windows .zip is mingw-w64's). The same names in namespace BaseMgrCatalog\n"
            "// and the same bytes, the Chinese texts GBK, written as escapes. C++17.\n"
            "//\n"
-           "// Generated from the compiled catalog by src/MessageCatalog/WriteCatalogHeader.cpp\n"
+           "// Generated from the compiled catalog by tables/catalog/WriteCatalogHeader.cpp\n"
            "// (cmake --build <build> --target catalog-header); a test checks that it\n"
            "// is current. Do not edit.\n"
            "#ifndef BASEMGR_MESSAGECATALOGTABLES_H\n"
