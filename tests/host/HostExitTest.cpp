@@ -31,11 +31,13 @@ constexpr long kGraceMs = 5000;
 constexpr long kExitAllowanceMs = 1000;
 constexpr long kChildStartAllowanceMs = 3000;
 
-// Reports to the host; once given a lock of the host's, it waits for it.
+// Reports to the host; once given a lock of the host's, it waits for it;
+// once told to, it ends the process itself, from the timer thread.
 class HostLockedCallback : public ITimerCallback {
 public:
     virtual ~HostLockedCallback() = default;
     int OnTimer(int /*total*/, int /*id*/) override {
+        if (exitInside.load()) std::exit(7);
         std::mutex* lock = hostLock.load();
         if (lock != nullptr) {
             waiting = true;
@@ -47,6 +49,7 @@ public:
     std::atomic<std::mutex*> hostLock{nullptr};
     std::atomic<bool> waiting{false};
     std::atomic<bool> called{false};
+    std::atomic<bool> exitInside{false};
 };
 
 struct ExitCase {
@@ -54,7 +57,8 @@ struct ExitCase {
     bool startUserAgent;
     bool runTimer;
     bool onTimerWaitsForTheExitingThread;
-    bool changeLanguage;  // builds the error-text object after the load
+    bool changeLanguage;   // builds the error-text object after the load
+    bool exitFromOnTimer;  // the timer thread calls exit(7) inside OnTimer; the main thread waits
 };
 
 // Shown by name in test listings.
@@ -93,6 +97,11 @@ class HostExitDeathTest : public ::testing::TestWithParam<ExitCase> {};
         // that library's calls (about 1 run in 40), the component on neither
         // stack.
         if (c.onTimerWaitsForTheExitingThread) std::this_thread::sleep_for(milliseconds(500));
+        if (c.exitFromOnTimer) {
+            callback.exitInside = true;
+            std::this_thread::sleep_for(milliseconds(20000));
+            std::exit(5);  // the timer thread's exit never came, or never ended the process
+        }
     }
     std::exit(7);
 }
@@ -107,11 +116,12 @@ TEST_P(HostExitDeathTest, ProcessEndsInTimeWithTheHostsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, HostExitDeathTest,
-                         ::testing::Values(ExitCase{"ServiceHeld", true, false, false, false},
-                                           ExitCase{"TimerRunningAndUserAgentStarted", true, true, false, false},
+                         ::testing::Values(ExitCase{"ServiceHeld", true, false, false, false, false},
+                                           ExitCase{"TimerRunningAndUserAgentStarted", true, true, false, false, false},
                                            ExitCase{"OnTimerWaitsForALockTheExitingThreadHolds", false, true, true,
-                                                    false},
-                                           ExitCase{"ErrorTextBuiltAfterTheLoad", false, false, false, true}),
+                                                    false, false},
+                                           ExitCase{"ErrorTextBuiltAfterTheLoad", false, false, false, true, false},
+                                           ExitCase{"ExitFromInsideOnTimer", true, true, false, false, true}),
                          [](const ::testing::TestParamInfo<ExitCase>& param) { return param.param.name; });
 
 }  // namespace
