@@ -43,24 +43,17 @@ public:
     virtual int StartThread();
 
     // How the thread is brought out of its loop: the host's release, and one
-    // for each row of the exit-and-unload table.
+    // for each row of the exit-and-unload table (docs/ARCHITECTURE.md, "Exit
+    // and unload"), which says what the thread gets in each.
     enum class Ending {
         // Asked to end after its current pass and the sleep after it; waited
         // for up to the grace (TimerWaits), then retired and ended (Windows) or left to end
         // by itself (POSIX), the object kept until it has, so that an unload
         // can still wait for it.
         Release,
-        // POSIX exit: nothing is unmapped, so the thread gets the grace and
-        // is then let go; the process ends around it.
-        ProcessExit,
-        // POSIX dlclose: the code is unmapped next, and a library cannot be
-        // pinned while it is being closed, so the thread is waited for until
-        // it has ended, however long an OnTimer under way takes.
-        Unload,
-        // Windows FreeLibrary, under the loader lock that an ending thread
-        // needs: the thread gets the grace to leave its pass and park, and is
-        // ended where it parks; past the grace it is ended inside OnTimer.
-        UnloadUnderLoaderLock,
+        ProcessExit,            // POSIX exit
+        Unload,                 // POSIX dlclose
+        UnloadUnderLoaderLock,  // Windows FreeLibrary
     };
     // Stops the thread as how says. No callback is called after it returns,
     // except from the OnTimer under way when it is called from that OnTimer:

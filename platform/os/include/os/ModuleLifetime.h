@@ -27,19 +27,15 @@ public:
     UnloadHook& operator=(const UnloadHook&) = delete;
 };
 
-// The world the handler runs in, as asked from the handler.
+// The world the handler runs in, as asked from the handler: one for each row
+// of the exit-and-unload table (docs/ARCHITECTURE.md, "Exit and unload"),
+// which says what the code may assume in each. At process exit on Windows
+// the handler is not called.
 enum class UnloadKind {
-    // POSIX process exit: nothing is unmapped until the process is gone, so a
-    // thread may be let go.
-    ProcessExit,
-    // POSIX dlclose: the code is unmapped as soon as the handler returns; a
-    // thread may be waited for.
-    Unload,
-    // Windows FreeLibrary: the code is unmapped next, and the handler holds
-    // the loader lock that an ending thread needs.
-    UnloadUnderLoaderLock,
+    ProcessExit,            // POSIX exit or return from main
+    Unload,                 // POSIX dlclose
+    UnloadUnderLoaderLock,  // Windows FreeLibrary
 };
-// (At process exit on Windows the handler is not called.)
 UnloadKind CurrentUnloadKind();
 
 }  // namespace os
