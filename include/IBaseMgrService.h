@@ -19,11 +19,10 @@
 //
 // Unload and exit with the timer service never released: the thread is
 // stopped before the object is destroyed, and no OnTimer begins once the
-// unload has returned. At process exit on POSIX an OnTimer under way gets
-// 5000 ms, then the thread is let go and the exit goes on. At dlclose it is
-// waited for until it returns, so it must not wait for the unloading thread
-// or for the loader (dlsym, dlopen). At FreeLibrary it gets 5000 ms to
-// return, then its thread is ended.
+// unload has returned. What an OnTimer under way gets at exit, at dlclose and
+// at FreeLibrary is the table of docs/ARCHITECTURE.md, "Exit and unload"; an
+// OnTimer that a dlclose waits for must not wait for the unloading thread or
+// for the loader (dlsym, dlopen).
 #ifndef BASEMGR_IBASEMGRSERVICE_H
 #define BASEMGR_IBASEMGRSERVICE_H
 
@@ -108,7 +107,7 @@ enum BaseMgrFailure {
     kBaseMgrSettingsTooLarge = 203,        // the file is (or a save would make it) larger than 1 MiB
     kBaseMgrSettingsIOError = 204,         // reading or writing the file failed
     kBaseMgrSettingsLinkRefused = 205,     // another user's link in a folder that everyone may write
-    kBaseMgrSettingsPathNotOpened = 206,   // a loop of links, or a folder on the way that cannot be opened
+    kBaseMgrSettingsPathNotOpened = 206,   // a loop of links, a name too long, or a folder on the way not opened
     kBaseMgrSettingsSwapped = 207,         // the file was replaced by someone else during the save
     kBaseMgrSettingsOutOfMemory = 208,     // no memory to read, change or write the file
     kBaseMgrSettingsLockBusy = 209,        // another writer held the lock file for the whole 2 s wait

@@ -17,25 +17,6 @@ namespace {
 os::NeverDestroyed<os::CriticalSection> instanceLock;
 CSettingFileImpl* theSettingFile = nullptr;
 
-// How long a writer waits for another one before it gives up.
-constexpr unsigned kLockWaitMs = 2000;
-
-const char kLockSuffix[] = ".lock";
-
-const char kForeignLink[] = "a link owned by another user in a shared folder";
-const char kBadLink[] = "a loop of links or a folder that cannot be opened";
-const char kLockNotTaken[] = "the writers' lock could not be taken";
-const char kNoLockFile[] = "the lock file could not be created, or something else is in its place";
-const char kSwapped[] = "the file was replaced by someone else while it was saved";
-const char kNotWritten[] = "the file could not be written";
-const char kNotCreated[] = "the temporary file beside it could not be created";
-const char kTemporaryNotWritten[] = "the temporary file could not be written";
-const char kNotFlushed[] = "the temporary file could not be flushed to the disk";
-const char kNotClosed[] = "the temporary file could not be closed";
-const char kNotMoved[] = "the temporary file could not be renamed into its place";
-const char kNoName[] = "no file name";
-const char kInBatch[] = "another batch is in progress";
-
 CSettingFileImpl::Failure FailureOf(os::FileReadResult read) {
     switch (read) {
         case os::FileReadResult::kDenied: return CSettingFileImpl::Failure::kDenied;
@@ -165,6 +146,9 @@ os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, const std
             return os::FileReadResult::kFailed;
         case os::FolderFile::OpenResult::kFailed: failure = Failure::kBadLink; return os::FileReadResult::kFailed;
         case os::FolderFile::OpenResult::kNoMemory: failure = Failure::kNoMemory; return os::FileReadResult::kNoMemory;
+        case os::FolderFile::OpenResult::kNameTooLong:
+            failure = Failure::kNameTooLong;
+            return os::FileReadResult::kFailed;
     }
     const os::FileReadResult read = file.Read(bytes, kMostBytes, identity);
     failure = FailureOf(read);
@@ -172,30 +156,6 @@ os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, const std
 }
 
 const char* CSettingFileImpl::FailureReason() const { return Describe(LastFailure()); }
-
-const char* CSettingFileImpl::Describe(Failure failure) {
-    switch (failure) {
-        case Failure::kNotWritten: break;
-        case Failure::kNoName: return kNoName;
-        case Failure::kInBatch: return kInBatch;
-        case Failure::kNoMemory: return os::DescribeReadResult(os::FileReadResult::kNoMemory);
-        case Failure::kDenied: return os::DescribeReadResult(os::FileReadResult::kDenied);
-        case Failure::kNotRegular: return os::DescribeReadResult(os::FileReadResult::kNotRegular);
-        case Failure::kTooLarge: return os::DescribeReadResult(os::FileReadResult::kTooLarge);
-        case Failure::kReadError: return os::DescribeReadResult(os::FileReadResult::kFailed);
-        case Failure::kForeignLink: return kForeignLink;
-        case Failure::kBadLink: return kBadLink;
-        case Failure::kLockBusy: return kLockNotTaken;
-        case Failure::kNoLockFile: return kNoLockFile;
-        case Failure::kSwapped: return kSwapped;
-        case Failure::kTemporaryNotCreated: return kNotCreated;
-        case Failure::kTemporaryNotWritten: return kTemporaryNotWritten;
-        case Failure::kTemporaryNotFlushed: return kNotFlushed;
-        case Failure::kTemporaryNotClosed: return kNotClosed;
-        case Failure::kTemporaryNotMoved: return kNotMoved;
-    }
-    return kNotWritten;
-}
 
 bool CSettingFileImpl::EndBatch() {
     os::CriticalSectionGuard guard(lock_);
@@ -271,6 +231,7 @@ bool CSettingFileImpl::WriteEdits(Failure& failure) {
         case os::FolderFile::ReplaceResult::kNotFlushed: failure = Failure::kTemporaryNotFlushed; return false;
         case os::FolderFile::ReplaceResult::kNotClosed: failure = Failure::kTemporaryNotClosed; return false;
         case os::FolderFile::ReplaceResult::kNotMoved: failure = Failure::kTemporaryNotMoved; return false;
+        case os::FolderFile::ReplaceResult::kDenied: failure = Failure::kWriteDenied; return false;
     }
     return false;
 }

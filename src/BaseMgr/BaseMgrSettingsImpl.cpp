@@ -68,57 +68,39 @@ void TraceFileFailure(const char* what, const char* fileName, const char* reason
     }
 }
 
-struct FileFailureReason {
-    std::int32_t code;
-    const char* text;
-};
-
-// The host's reason for a file that could not be used, by the facility's reason.
-FileFailureReason ReasonFor(CSettingFileImpl::Failure failure) {
+// The host's code for a file that could not be used, by the facility's reason.
+std::int32_t CodeFor(CSettingFileImpl::Failure failure) {
     using Failure = CSettingFileImpl::Failure;
     switch (failure) {
         case Failure::kNotWritten: break;
-        case Failure::kNoName: return {kBaseMgrSettingsNoFileName, "no file name"};
-        case Failure::kInBatch: return {kBaseMgrSettingsIOError, "busy with another batch"};
-        case Failure::kNoMemory: return {kBaseMgrSettingsOutOfMemory, "out of memory"};
-        case Failure::kDenied: return {kBaseMgrSettingsNoPermission, "permission denied"};
-        case Failure::kNotRegular:
-            return {kBaseMgrSettingsNotRegularFile, "not a regular file (a folder, FIFO or device)"};
-        case Failure::kTooLarge: return {kBaseMgrSettingsTooLarge, "over the size bound of 1048576 bytes (1 MiB)"};
-        case Failure::kReadError: return {kBaseMgrSettingsIOError, "I/O error while reading it"};
-        case Failure::kForeignLink:
-            return {kBaseMgrSettingsLinkRefused,
-                    "a link owned by another user in a folder that everyone may write, refused"};
+        case Failure::kNoName: return kBaseMgrSettingsNoFileName;
+        case Failure::kInBatch: return kBaseMgrSettingsIOError;
+        case Failure::kNoMemory: return kBaseMgrSettingsOutOfMemory;
+        case Failure::kDenied:
+        case Failure::kWriteDenied: return kBaseMgrSettingsNoPermission;
+        case Failure::kNotRegular: return kBaseMgrSettingsNotRegularFile;
+        case Failure::kTooLarge: return kBaseMgrSettingsTooLarge;
+        case Failure::kReadError: return kBaseMgrSettingsIOError;
+        case Failure::kForeignLink: return kBaseMgrSettingsLinkRefused;
         case Failure::kBadLink:
-            return {kBaseMgrSettingsPathNotOpened, "a loop of links, or a folder on its way that cannot be opened"};
-        case Failure::kLockBusy:
-            return {kBaseMgrSettingsLockBusy, "another writer held its lock file (.lock) for the whole 2 s wait"};
-        case Failure::kNoLockFile:
-            return {kBaseMgrSettingsNoLockFile,
-                    "its lock file (.lock) could not be created: the folder is missing or not writable, or something "
-                    "else is in its place"};
-        case Failure::kSwapped: return {kBaseMgrSettingsSwapped, "replaced by someone else during the save"};
+        case Failure::kNameTooLong: return kBaseMgrSettingsPathNotOpened;
+        case Failure::kLockBusy: return kBaseMgrSettingsLockBusy;
+        case Failure::kNoLockFile: return kBaseMgrSettingsNoLockFile;
+        case Failure::kSwapped: return kBaseMgrSettingsSwapped;
         case Failure::kTemporaryNotCreated:
-            return {kBaseMgrSettingsIOError, "the temporary file beside it could not be created"};
         case Failure::kTemporaryNotWritten:
-            return {kBaseMgrSettingsIOError, "the temporary file could not be written (a full disk or an I/O error)"};
         case Failure::kTemporaryNotFlushed:
-            return {kBaseMgrSettingsIOError, "the temporary file could not be flushed to the disk"};
-        case Failure::kTemporaryNotClosed: return {kBaseMgrSettingsIOError, "the temporary file could not be closed"};
-        case Failure::kTemporaryNotMoved:
-            return {kBaseMgrSettingsIOError, "the temporary file could not be renamed into its place"};
+        case Failure::kTemporaryNotClosed:
+        case Failure::kTemporaryNotMoved: return kBaseMgrSettingsIOError;
     }
-    // The replace itself failed; the system does not say whether for want of
-    // permission or of space.
-    return {kBaseMgrSettingsIOError, "could not be written (no permission to write it, or an I/O error)"};
+    return kBaseMgrSettingsIOError;  // the replace itself failed
 }
 
 void RecordFileFailure(const char* fileName, CSettingFileImpl::Failure failure) noexcept {
-    const FileFailureReason reason = ReasonFor(failure);
     FailureText text;
     text.Add("settings file ");
     if (*fileName == '\0') text.Add("\"\"");
-    RecordFailure(reason.code, text.AddEscaped(fileName).Add(": ").Add(reason.text));
+    RecordFailure(CodeFor(failure), text.AddEscaped(fileName).Add(": ").Add(CSettingFileImpl::Describe(failure)));
 }
 
 void RecordValueRefused(const char* setter, int value, const char* why) noexcept {

@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include "AsAnotherUser.h"
+#else
+#include <windows.h>
 #endif
 
 extern "C" IBaseMgrService* GetBaseMgrService();
@@ -170,12 +172,31 @@ bool MissingFolder(const TemporaryFolder& folder, std::string& file) {
     return true;
 }
 
+// A name longer than the system takes: 255 bytes on every Linux file system,
+// and on Windows longer than a path of the ANSI calls may be; for the file
+// itself and for a folder on its way.
+bool LongFileName(const TemporaryFolder& folder, std::string& file) {
+    file = folder.File(std::string(300, 'n') + ".ini");
+    return true;
+}
+
+bool LongFolderName(const TemporaryFolder& folder, std::string& file) {
+    file = folder.File(std::string(300, 'd')) + "/client.ini";
+    return true;
+}
+
 const Refusal kEverywhere[] = {
     {"AFolder", MakeFolder, false, kBaseMgrSettingsNotRegularFile, "not a regular file (a folder, FIFO or device)"},
     {"OverTheBound", OverTheBound, false, kBaseMgrSettingsTooLarge, "over the size bound of 1048576 bytes (1 MiB)"},
     {"SaveIntoAMissingFolder", MissingFolder, true, kBaseMgrSettingsNoLockFile,
      "its lock file (.lock) could not be created: the folder is missing or not writable, or something else is in its "
      "place"},
+    {"LoadOfAFileNameTooLong", LongFileName, false, kBaseMgrSettingsPathNotOpened,
+     "the name is longer than the system allows (the whole path, or one name on it)"},
+    {"SaveOfAFileNameTooLong", LongFileName, true, kBaseMgrSettingsPathNotOpened,
+     "the name is longer than the system allows (the whole path, or one name on it)"},
+    {"SaveInAFolderNameTooLong", LongFolderName, true, kBaseMgrSettingsPathNotOpened,
+     "the name is longer than the system allows (the whole path, or one name on it)"},
 };
 INSTANTIATE_TEST_SUITE_P(Everywhere, SettingsFileRefusal, ::testing::ValuesIn(kEverywhere),
                          [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
@@ -449,7 +470,7 @@ TEST_F(LastFailure, NoPermissionToReadTheFile) {
 }
 
 // The folder takes new files, the file may be read but not written: the
-// replace is refused, and the system does not say why.
+// replace is refused for want of permission, not for an I/O error.
 TEST_F(LastFailure, NoPermissionToWriteTheFile) {
     const std::string file = folder_.File("client.ini");
     WriteBytes(file, "[BaseMgrSetting]\r\n");
@@ -459,9 +480,9 @@ TEST_F(LastFailure, NoPermissionToWriteTheFile) {
     {
         AsAnotherUser user;
         EXPECT_EQ(settings_->SaveSettings(file.c_str()), -1);
-        EXPECT_EQ(Last(text), kBaseMgrSettingsIOError);
+        EXPECT_EQ(Last(text), kBaseMgrSettingsNoPermission);
     }
-    EXPECT_EQ(text, "settings file " + file + ": could not be written (no permission to write it, or an I/O error)");
+    EXPECT_EQ(text, "settings file " + file + ": permission denied: it may not be written");
 }
 
 // Injected allocation failures reach the common element library on ELF
@@ -487,6 +508,22 @@ TEST_F(LastFailure, OutOfMemoryInALoadOrASave) {
         }
         EXPECT_GT(failedRuns, 0);
     }
+}
+
+#else
+
+// Windows: a file with the read-only attribute is not replaced, for want of
+// permission (the POSIX side is NoPermissionToWriteTheFile).
+TEST_F(LastFailure, NoPermissionToWriteAReadOnlyFile) {
+    const std::string file = folder_.File("client.ini");
+    WriteBytes(file, "[BaseMgrSetting]\r\n");
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(settings_->SaveSettings(file.c_str()), -1);
+    std::string text;
+    EXPECT_EQ(Last(text), kBaseMgrSettingsNoPermission);
+    EXPECT_EQ(text, "settings file " + file + ": permission denied: it may not be written");
+    EXPECT_EQ(ReadBytes(file), "[BaseMgrSetting]\r\n");
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL));  // so that the folder can go
 }
 
 #endif

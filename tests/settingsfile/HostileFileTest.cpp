@@ -298,12 +298,12 @@ TEST_F(HostileFileTest, AFileThatExistsButCannotBeReadChangesNoSettingAndIsNotOv
          [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); }},
         {"a FIFO nobody writes to", "not a regular file", true, false,
          [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        {"one byte over the bound", "too large", true, false,
+        {"one byte over the bound", "over the size bound", true, false,
          [](const std::string& path) {
              WriteBytes(path, kStored);
              ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(CSettingFileImpl::kMostBytes + 1)), 0);
          }},
-        {"an input-output error", "read error", false, false,
+        {"an input-output error", "I/O error while reading", false, false,
          [](const std::string& path) { ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0); }},
     };
     ASSERT_EQ(chmod(shared.c_str(), 0777), 0);  // nobody may write here: only the file stands in the way

@@ -211,7 +211,7 @@ TEST_F(LinkTimeFileCalls, ALockNameThatIsNoRegularFileIsRefused) {
         const Clock::time_point begin = Clock::now();
         EXPECT_EQ(settings->SaveSettings(path.c_str()), -1);
         EXPECT_LT(Clock::now() - begin, milliseconds(1000));
-        ExpectOneLineNaming(traces, path, "lock file could not be created");
+        ExpectOneLineNaming(traces, path, "lock file (.lock) could not be created");
         EXPECT_EQ(ReadBytes(path), kStored);
         struct stat info {};
         ASSERT_EQ(lstat(lockPath.c_str(), &info), 0);

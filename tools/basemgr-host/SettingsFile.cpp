@@ -33,6 +33,7 @@ std::string OpenFailure(os::FolderFile::OpenResult result) {
             return "it is reached through a link owned by another user in a shared folder";
         case os::FolderFile::OpenResult::kFailed: return "a loop of links or a folder that cannot be opened";
         case os::FolderFile::OpenResult::kNoMemory: return "out of memory";
+        case os::FolderFile::OpenResult::kNameTooLong: return "the name is longer than the system allows";
     }
     return "cannot be opened";
 }

@@ -70,6 +70,10 @@ public:
     // a few hundred bytes, and the bound keeps a planted or broken one from
     // costing the process unbounded memory and time.
     static constexpr std::size_t kMostBytes = std::size_t(1) << 20;
+    // How long a writer waits for another one before it gives up, and the
+    // lock file's name beside the file: "<file>.lock".
+    static constexpr unsigned kLockWaitMs = 2000;
+    static constexpr char kLockSuffix[] = ".lock";
 
     // The process-wide object, created on first use; null when it cannot be made.
     static CSettingFileImpl* instance();
@@ -118,8 +122,8 @@ public:
     bool EndBatch(Failure& failure);
     // Ends the batch without writing anything.
     void CancelBatch();
-    // Why the last batch could not begin or write, in a few words for a trace
-    // line (never null). Meaningful right after a failed BeginBatch or EndBatch.
+    // Why the last batch could not begin or write (Describe of
+    // LastFailure). Meaningful right after a failed BeginBatch or EndBatch.
     const char* FailureReason() const;
 
     // The same reason, for a caller that tells them apart.
@@ -142,9 +146,12 @@ public:
         kTemporaryNotFlushed,
         kTemporaryNotClosed,
         kTemporaryNotMoved,
+        kNameTooLong,  // the path, or a name on it, is longer than the system allows
+        kWriteDenied,  // the file may be there to read, but may not be written
     };
     Failure LastFailure() const { return failure_.load(std::memory_order_relaxed); }
-    // The words of FailureReason for a given reason.
+    // The failure in a few English words, for a trace line or a host's
+    // reason (never null; the same text for as long as the library is loaded).
     static const char* Describe(Failure failure);
 
 private:

@@ -22,6 +22,7 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path, Use use) {
         case FileStatus::kMissing: return OpenResult::kMissingFolder;
         case FileStatus::kForeignLink: return OpenResult::kForeignLink;
         case FileStatus::kNoMemory: return OpenResult::kNoMemory;
+        case FileStatus::kNameTooLong: return OpenResult::kNameTooLong;
         default: return OpenResult::kFailed;
     }
 }
@@ -74,7 +75,7 @@ FolderFile::ReplaceResult FolderFile::Replace(const std::string& contents, const
         case FileStatus::kOk: break;
         case FileStatus::kSwapped: return ReplaceResult::kSwapped;
         case FileStatus::kNoMemory: return ReplaceResult::kNoMemory;
-        case FileStatus::kDenied:
+        case FileStatus::kDenied: return ReplaceResult::kDenied;
         case FileStatus::kNotRegular: return ReplaceResult::kFailed;  // the file itself may not be replaced
         default: return ReplaceResult::kNotCreated;
     }

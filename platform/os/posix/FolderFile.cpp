@@ -63,8 +63,15 @@ public:
             case LinkResolution::kResolved: break;
             case LinkResolution::kMissingFolder: return FileStatus::kMissing;
             case LinkResolution::kForeignLink: return FileStatus::kForeignLink;
-            case LinkResolution::kFailed: return FileStatus::kFailed;
+            case LinkResolution::kFailed: return errno == ENAMETOOLONG ? FileStatus::kNameTooLong : FileStatus::kFailed;
             case LinkResolution::kNoMemory: return FileStatus::kNoMemory;
+        }
+        // A file's name the folder's file system cannot hold: no call on it
+        // could tell more than an I/O error.
+        const long mostName = fpathconf(folder, _PC_NAME_MAX);
+        if (mostName > 0 && name.size() > static_cast<unsigned long>(mostName)) {
+            close(folder);
+            return FileStatus::kNameTooLong;
         }
         where.folder = folder;
         where.name.swap(name);

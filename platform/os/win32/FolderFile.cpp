@@ -53,6 +53,10 @@ public:
                 case LinkResolution::kFailed: return FileStatus::kFailed;
                 case LinkResolution::kNoMemory: return FileStatus::kNoMemory;
             }
+            // A name or a path longer than the ANSI calls take: nothing on it can be opened.
+            if (GetFileAttributesA(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                GetLastError() == ERROR_FILENAME_EXCED_RANGE)
+                return FileStatus::kNameTooLong;
             const std::size_t slash = target.find_last_of("\\/");
             std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
             if (name.empty()) return FileStatus::kFailed;

@@ -27,6 +27,7 @@ enum class FileStatus {
     kSwapped,      // the name leads to another file (or a link) than the one read
     kNoMemory,
     kFailed,  // an I/O error, a loop of links, a folder that cannot be opened (errno says why on POSIX)
+    kNameTooLong,  // OpenFolder: the path, or a name on it, is longer than the system allows
 };
 
 // Which file a read saw: the replace that follows is refused when the name

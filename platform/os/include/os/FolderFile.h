@@ -26,6 +26,7 @@ public:
         kForeignLink,    // see LinkResolution::kForeignLink; nothing is opened
         kFailed,         // a loop of links, a folder that cannot be opened (errno says why on POSIX)
         kNoMemory,
+        kNameTooLong,  // the path, or a name on it, is longer than the system allows
     };
 
     explicit FolderFile(FileSystem& files = RealFileSystem()) : files_(files) {}
@@ -60,6 +61,7 @@ public:
         kNotFlushed,
         kNotClosed,
         kNotMoved,  // the temporary into the file's place
+        kDenied,    // the file is there and may not be written
     };
     // As ReplaceWholeFile, and only while the name still leads to the file
     // that read saw (or to none when it was missing); with nothing changed
