@@ -26,7 +26,7 @@ enum class FileStatus {
     kBusy,         // Lock: another holder kept it for the whole wait
     kSwapped,      // the name leads to another file (or a link) than the one read
     kNoMemory,
-    kFailed,  // an I/O error, a loop of links, a folder that cannot be opened (errno says why on POSIX)
+    kFailed,       // an I/O error, a loop of links, a folder that cannot be opened (errno says why on POSIX)
     kNameTooLong,  // OpenFolder: the path, or a name on it, is longer than the system allows
 };
 
