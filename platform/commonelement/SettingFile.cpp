@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "SettingFile.h"
+#include "SettingFileBounds.h"
 
 #include <new>
 #include <utility>

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "SettingFile.h"
+#include "SettingFileBounds.h"
 
 namespace {
 
@@ -22,12 +23,11 @@ BoundTexts MakeBoundTexts() {
     std::snprintf(texts.tooLarge, sizeof texts.tooLarge, "over the size bound of %zu bytes (%zu MiB)",
                   CSettingFileImpl::kMostBytes, CSettingFileImpl::kMostBytes >> 20);
     std::snprintf(texts.lockBusy, sizeof texts.lockBusy,
-                  "another writer held its lock file (%s) for the whole %g s wait", CSettingFileImpl::kLockSuffix,
-                  CSettingFileImpl::kLockWaitMs / 1000.0);
+                  "another writer held its lock file (%s) for the whole %g s wait", kLockSuffix, kLockWaitMs / 1000.0);
     std::snprintf(texts.noLockFile, sizeof texts.noLockFile,
                   "its lock file (%s) could not be created: the folder is missing or not writable, or something "
                   "else is in its place",
-                  CSettingFileImpl::kLockSuffix);
+                  kLockSuffix);
     return texts;
 }
 

@@ -70,10 +70,6 @@ public:
     // a few hundred bytes, and the bound keeps a planted or broken one from
     // costing the process unbounded memory and time.
     static constexpr std::size_t kMostBytes = std::size_t(1) << 20;
-    // How long a writer waits for another one before it gives up, and the
-    // lock file's name beside the file: "<file>.lock".
-    static constexpr unsigned kLockWaitMs = 2000;
-    static constexpr char kLockSuffix[] = ".lock";
 
     // The process-wide object, created on first use; null when it cannot be made.
     static CSettingFileImpl* instance();
