@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MessageCatalog.h"
+#include "os/EscapedText.h"
 #include "os/LocalTime.h"
 #include "os/TextEncoding.h"
 
@@ -27,43 +28,14 @@ std::string TimeStamp() {
     return text;
 }
 
-// Well-formed UTF-8 (plain ASCII included): no overlong form, no surrogate,
-// nothing past U+10FFFF.
-bool IsUtf8(const std::string& text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = 1;
-        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (text.size() - at < length) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char byte = static_cast<unsigned char>(text[at + k]);
-            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xBF)) return false;
-        }
-        at += length;
-    }
-    return true;
-}
-
 // The component's Chinese texts are GBK, which never reads as UTF-8; a
-// message that does (a file name of a UTF-8 system in it) is shown as it is.
-std::string ShownOnConsole(const std::string& message) { return IsUtf8(message) ? message : os::GbkToUtf8(message); }
+// message that does (a file name of a UTF-8 system in it) is taken as it is.
+// The line on stderr is UTF-8 with no control character or line break of any
+// kind, whoever traced it: names are escaped where they enter a message, and
+// a message of another caller that holds one still makes one line.
+std::string ShownOnConsole(const std::string& message) {
+    return os::EscapedUtf8(os::IsUtf8(message) ? message : os::GbkToUtf8(message));
+}
 
 }  // namespace
 
@@ -92,8 +64,8 @@ void CiMORVTrace::Traceout(int level, const std::string& module, const std::stri
     if (!console_) return;
     try {
         const std::string shown = ShownOnConsole(message);
-        std::fprintf(stderr, "%s %s [%s] %s:%d %s\n", TimeStamp().c_str(), LevelName(level), module.c_str(),
-                     file.c_str(), line, shown.c_str());
+        std::fprintf(stderr, "%s %s [%s] %s:%d %s\n", TimeStamp().c_str(), LevelName(level),
+                     os::EscapedUtf8(module).c_str(), os::EscapedUtf8(file).c_str(), line, shown.c_str());
         std::fflush(stderr);
     } catch (...) {
         // Out of memory: the line is lost, the caller is not disturbed.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "os/CriticalSection.h"
+#include "os/EscapedText.h"
 #include "os/NeverDestroyed.h"
 #include "os/ThreadSlot.h"
 
@@ -34,10 +35,6 @@ Record* records = nullptr;
 // Where the failures of a thread that could get no record of its own go
 // (no memory, no slot): shared by such threads, and never freed.
 Record shared = {};
-
-bool IsPrintable(unsigned char c) { return c >= 0x20 && c < 0x7f; }
-
-std::size_t EscapedLength(unsigned char c) { return IsPrintable(c) ? 1 : 4; }
 
 void OS_THREAD_SLOT_CALL ThreadEnded(void* pointer) {
     Record* const record = static_cast<Record*>(pointer);
@@ -108,25 +105,25 @@ FailureText& FailureText::Add(long long number) noexcept {
 FailureText& FailureText::AddEscaped(const char* bytes, std::size_t mostChars) noexcept {
     if (bytes == nullptr) return *this;
     const std::size_t count = std::strlen(bytes);
+    char shown[os::kMostEscapedBytes];
+    std::size_t shownLength = 0;
     std::size_t total = 0;
-    for (std::size_t k = 0; k < count; ++k) total += EscapedLength(static_cast<unsigned char>(bytes[k]));
+    for (std::size_t k = 0; k < count;) {
+        k += os::EscapeNext(bytes + k, count - k, os::Escape::kAllButAscii, shown, shownLength);
+        total += shownLength;
+    }
     std::size_t from = 0;
     if (total > mostChars) {
         Add("...");
-        // Leave out whole bytes from the front until the rest fits beside the "...".
-        while (from < count && total + 3 > mostChars) total -= EscapedLength(static_cast<unsigned char>(bytes[from++]));
-    }
-    static const char kHex[] = "0123456789ABCDEF";
-    for (std::size_t k = from; k < count; ++k) {
-        const unsigned char c = static_cast<unsigned char>(bytes[k]);
-        if (IsPrintable(c)) {
-            Put(static_cast<char>(c));
-            continue;
+        // Leave out whole characters from the front until the rest fits beside the "...".
+        while (from < count && total + 3 > mostChars) {
+            from += os::EscapeNext(bytes + from, count - from, os::Escape::kAllButAscii, shown, shownLength);
+            total -= shownLength;
         }
-        Put('\\');
-        Put('x');
-        Put(kHex[c >> 4]);
-        Put(kHex[c & 0xf]);
+    }
+    for (std::size_t k = from; k < count;) {
+        k += os::EscapeNext(bytes + k, count - k, os::Escape::kAllButAscii, shown, shownLength);
+        for (std::size_t c = 0; c < shownLength; ++c) Put(shown[c]);
     }
     return *this;
 }

@@ -21,8 +21,8 @@ public:
     FailureText& Add(const char* ascii) noexcept;
     FailureText& Add(long long number) noexcept;
     // Bytes from outside (a file name): each one outside printable ASCII as
-    // \xHH. When the result would be longer than mostChars, its beginning is
-    // left out and "..." stands in its place: the end names the file.
+    // \xHH (os::Escape::kAllButAscii), so that the text stays ASCII. When the result would be longer than mostChars,
+    // its beginning is left out and "..." stands in its place: the end names the file.
     FailureText& AddEscaped(const char* bytes, std::size_t mostChars = 480) noexcept;
 
     const char* Text() const noexcept { return text_; }

@@ -14,6 +14,7 @@
 #include "IBaseMgrService.h"
 #include "IBaseMgrSettings.h"
 #include "LoadedComponent.h"
+#include "ForgingNames.h"
 #include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
 #include "os/Module.h"
@@ -101,36 +102,14 @@ TEST_F(TraceSinkTest, ANewSinkReplacesTheEarlierOne) {
     EXPECT_EQ(second.Lines().size(), 1u);
 }
 
-// Bytes that would end a line or reach a terminal as a command.
-bool HoldsControlByte(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
-struct ForgingName {
-    const char* what;
-    std::string name;
-    std::string shown;    // as the trace line writes it
-    std::string console;  // as stderr shows it: GBK as UTF-8, UTF-8 as it is
-};
-
 // A settings file name holding what would forge a line, in a folder that
-// does not exist: the save fails and traces the name.
+// does not exist: the save fails and traces the name. The sink has the
+// message in the host's narrow encoding, stderr in UTF-8: each one line with
+// no control character or line break of any kind.
 TEST_F(TraceSinkTest, AFileNameIsEscapedIntoOneLineInTheSinkAndOnStderr) {
-    const ForgingName names[] = {
-        {"line break and a forged line", "a\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged",
-         "a\\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged", "a\\n2030-01-01 00:00:00 CRIT [UA] x.cpp:1 forged"},
-        {"carriage return", "overwritten\rshown", "overwritten\\rshown", "overwritten\\rshown"},
-        {"terminal escape", "\x1B[2J\x1B]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07", "\\x1B[2J\\x1B]0;title\\x07"},
-        {"other control bytes", "\x01\x08\t\x0B\x0C\x1F\x7F", "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F",
-         "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F"},
-        {"GBK name", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
-        {"UTF-8 name", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87"},
-    };
     TemporaryFolder folder;
     ASSERT_FALSE(folder.Path().empty());
-    for (const ForgingName& each : names) {
+    for (const ForgingName& each : ForgingNames()) {
         SCOPED_TRACE(each.what);
         const std::string base = folder.Path().string() + "/";
         const std::string file = base + each.name + "/basemgr.ini";
@@ -144,18 +123,26 @@ TEST_F(TraceSinkTest, AFileNameIsEscapedIntoOneLineInTheSinkAndOnStderr) {
 
         const std::vector<PlainLine> lines = log.Lines();
         ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(IsOneCleanLine(lines[0].message, true)) << lines[0].message;
         const std::string expected = "Can not save settings to " + base + each.shown + "/basemgr.ini: ";
-        EXPECT_EQ(lines[0].message.substr(0, expected.size()), expected);
-        EXPECT_FALSE(HoldsControlByte(lines[0].message)) << lines[0].message;
+#ifdef _WIN32
+        // The name in the ANSI code page: plain ASCII shows the same.
+        const bool exact = each.ascii;
+#else
+        const bool exact = true;
+#endif
+        if (exact) {
+            EXPECT_EQ(lines[0].message.substr(0, expected.size()), expected);
+        }
 
-        // One line, with the name as the sink has it, readable.
         ASSERT_FALSE(console.empty());
         EXPECT_EQ(console.find('\n'), console.size() - 1) << console;
         std::size_t end = console.size() - 1;
         if (end > 0 && console[end - 1] == '\r') --end;  // a Windows line end
-        EXPECT_FALSE(HoldsControlByte(console.substr(0, end))) << console;
-        EXPECT_NE(console.find("Can not save settings to " + base + each.console + "/basemgr.ini: "), std::string::npos)
-            << console;
+        EXPECT_TRUE(IsOneCleanLine(console.substr(0, end))) << console;
+        if (exact) {
+            EXPECT_NE(console.find(expected), std::string::npos) << console;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <ostream>
 #include <thread>
 
+#include "ForgingNames.h"
 #include "HostProgramFixture.h"
 #include "PlantedDecoy.h"
 
@@ -273,6 +275,34 @@ TEST_F(HostProgramTest, SettingsFoldersItCreatesAreOwnerOnlyWhateverTheUmask) {
         ASSERT_EQ(stat(folder.c_str(), &info), 0) << folder;
         EXPECT_EQ(info.st_mode & 07777u, 0700u) << folder;
     }
+}
+
+// The program's lines as Python reads them (Linux: Python is the reader
+// here): strict UTF-8, one line per event by splitlines(), every JSON line
+// parsed and the name given back by the rule HOST-PROGRAM states.
+TEST_F(HostProgramTest, PythonReadsOneLinePerEventAndTheNameBack) {
+    const std::string python = BASEMGR_PYTHON3;
+    if (python.empty()) GTEST_SKIP() << "no python3 was found when the build was configured";
+    int run = 0;
+    std::string command = "\"" + python + "\" \"" + BASEMGR_READ_OUTPUT_SCRIPT + "\"";
+    auto keep = [&](const std::string& output, const std::string& hexName) {
+        const std::string saved = Folder() + "/output-" + std::to_string(++run) + ".txt";
+        std::ofstream(saved, std::ios::binary) << output;
+        command += " \"" + saved + (hexName.empty() ? "" : ":" + hexName) + "\"";
+    };
+    for (const ForgingName& each : ForgingNames()) {
+        const std::string file = Folder() + "/" + each.name + "/basemgr.ini";
+        std::string hex;
+        for (const char c : file) {
+            char digits[4];
+            std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+            hex += digits;
+        }
+        keep(Run({"--show", "--settings", file}).out, "");
+        keep(Run({"--json", "--show", "--settings", file}).out, hex);
+        keep(Run({"--library", Folder() + "/" + each.name + "/component", "--settings", SettingsFile()}).err, "");
+    }
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 }  // namespace

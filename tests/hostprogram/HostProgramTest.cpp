@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ForgingNames.h"
 #include "HostProgramFixture.h"
+#include "os/TextEncoding.h"
 
 namespace fs = std::filesystem;
 
@@ -417,48 +419,58 @@ TEST_F(HostProgramTest, VersionWithoutTheComponentPrintsItsOwnAndSaysWhatIsMissi
     EXPECT_TRUE(Contains(result.err, "no-such-component does not exist")) << result.err;
 }
 
-// Bytes that would end a line or reach the terminal as a command.
-bool HoldsControlByte(const std::string& line) {
-    for (const char c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-    return false;
-}
-
-struct ForgingName {
-    const char* what;
-    std::string name;
-    std::string shown;
-};
-
-// Names of a folder that does not exist, holding what would forge a line.
-const ForgingName kForgingNames[] = {
-    {"line break and a forged line", "a\nbasemgr-host: forged", "a\\nbasemgr-host: forged"},
-    {"carriage return", "overwritten\rshown", "overwritten\\rshown"},
-    {"terminal escape", "\x1B[2J\x1B]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
-    {"other control bytes", "\x01\x08\t\x0B\x0C\x1F\x7F", "\\x01\\x08\\t\\x0B\\x0C\\x1F\\x7F"},
-    {"GBK name", "\xD6\xD0\xCE\xC4", "\xD6\xD0\xCE\xC4"},
-};
-
+// The table of names, in folders that do not exist, in the program's text
+// lines (stdout, and the error on stderr) and in its JSON. Each event stays
+// one line for any reader (Python's splitlines() included), the text is
+// valid UTF-8, and each JSON line gives the name back.
 TEST_F(HostProgramTest, FileNamesAreEscapedIntoOneLineEach) {
     const std::size_t plainLines = Lines(Run({"--show", "--settings", SettingsFile()}).out).size();
-    for (const ForgingName& each : kForgingNames) {
+    for (const ForgingName& each : ForgingNames()) {
         SCOPED_TRACE(each.what);
         const std::string base = Folder() + "/";
-        const ChildResult shown = Run({"--show", "--settings", base + each.name + "/basemgr.ini"});
+        const std::string file = base + each.name + "/basemgr.ini";
+#ifdef _WIN32
+        // Names in the ANSI code page, converted: plain ASCII shows the same.
+        const bool exact = each.ascii;
+#else
+        const bool exact = true;
+#endif
+        const ChildResult shown = Run({"--show", "--settings", file});
         EXPECT_EQ(shown.exitCode, 0) << shown.err;
         EXPECT_EQ(Lines(shown.out).size(), plainLines) << shown.out;
-        for (const std::string& line : Lines(shown.out)) EXPECT_FALSE(HoldsControlByte(line)) << line;
-        EXPECT_TRUE(
-            Contains(shown.out, "settings: no file at " + base + each.shown + "/basemgr.ini, using the defaults"))
-            << shown.out;
+        for (const std::string& line : Lines(shown.out)) EXPECT_TRUE(IsOneCleanLine(line)) << line;
+        if (exact) {
+            EXPECT_TRUE(
+                Contains(shown.out, "settings: no file at " + base + each.shown + "/basemgr.ini, using the defaults"))
+                << shown.out;
+        }
+
+        const ChildResult json = Run({"--json", "--show", "--settings", file});
+        EXPECT_EQ(json.exitCode, 0) << json.err;
+        EXPECT_EQ(Lines(json.out).size(), plainLines) << json.out;
+        bool named = false;
+        for (const std::string& line : Lines(json.out)) {
+            EXPECT_TRUE(IsOneCleanLine(line)) << line;
+            EXPECT_TRUE(line.size() >= 2 && line.front() == '{' && line.back() == '}') << line;
+            std::string value;
+            if (line.find("\"event\":\"settings_load\"") == std::string::npos) continue;
+            ASSERT_TRUE(JsonStringField(line, "file", value)) << line;
+            named = true;
+#ifdef _WIN32
+            // A name that is not UTF-8 is converted from the code page: converting back gives its bytes.
+            if (!os::IsUtf8(file)) continue;
+#endif
+            EXPECT_EQ(BytesOfJsonText(value), file) << line;
+        }
+        EXPECT_TRUE(named) << json.out;
 
         const ChildResult failed = Run({"--library", base + each.name + "/component", "--settings", SettingsFile()});
         EXPECT_EQ(failed.exitCode, 2);
         ASSERT_EQ(Lines(failed.err).size(), 1u) << failed.err;
-        EXPECT_FALSE(HoldsControlByte(Lines(failed.err)[0])) << failed.err;
+        EXPECT_TRUE(IsOneCleanLine(Lines(failed.err)[0])) << failed.err;
         // The loader's message names the path in its own form (Windows: its
         // separators, and the name in the ANSI code page); the escapes stay.
-        if (each.shown != each.name) {
+        if (exact && each.shown != each.name) {
             EXPECT_TRUE(Contains(failed.err, each.shown)) << failed.err;
         }
     }

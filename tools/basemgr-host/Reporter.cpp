@@ -23,7 +23,7 @@ void Reporter::Result(const char* label, const std::string& text, const char* ev
     if (json_) {
         Write(out_, JsonObject().Add("event", event).Append(fields).Text());
     } else {
-        Write(out_, std::string(label) + ": " + os::Escaped(text));
+        Write(out_, std::string(label) + ": " + os::EscapedUtf8(text));
     }
 }
 
@@ -41,6 +41,6 @@ void Reporter::TimerReport(long long elapsedMs, int total, int id) {
 }
 
 void Reporter::Error(const std::string& message, const JsonObject& fields) {
-    Write(err_, "basemgr-host: " + os::Escaped(message));
+    Write(err_, "basemgr-host: " + os::EscapedUtf8(message));
     if (json_) Write(out_, JsonObject().Add("event", "error").Add("message", message).Append(fields).Text());
 }

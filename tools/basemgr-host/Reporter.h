@@ -2,9 +2,10 @@
 // Everything the program tells its user: one line per step of the run, one per
 // timer report, and errors. For people (stdout, errors on stderr) or, with
 // --json, one JSON object per line on stdout (errors on stderr as well).
-// Texts name files, paths and the user's arguments: control characters in
-// them are shown as escapes (\n, \x1B), so that each event stays one line
-// and nothing reaches the terminal as a command.
+// Texts name files, paths and the user's arguments: every line is UTF-8 with
+// control characters, line breaks and invalid bytes shown as escapes (\n,
+// \x1B, os/EscapedText.h), so that each event stays one line and nothing
+// reaches the terminal as a command.
 #ifndef BASEMGR_HOST_REPORTER_H
 #define BASEMGR_HOST_REPORTER_H
 

@@ -46,13 +46,14 @@ int Run(const std::vector<std::string>& arguments) {
     std::string error;
     if (!ParseCommandLine(arguments, options, error)) {
         std::fprintf(stderr, "basemgr-host: %s\nTry 'basemgr-host --help' for the options.\n",
-                     os::Escaped(error).c_str());
+                     os::EscapedUtf8(error).c_str());
         return kExitBadCommandLine;
     }
     if (options.help) {
         const std::string fallback = DefaultSettingsFile();
-        std::fputs(UsageText(fallback.empty() ? "none: no configuration folder found" : os::Escaped(fallback)).c_str(),
-                   stdout);
+        std::fputs(
+            UsageText(fallback.empty() ? "none: no configuration folder found" : os::EscapedUtf8(fallback)).c_str(),
+            stdout);
         return kExitDone;
     }
     if (options.version) return PrintVersions(options.library);
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
         // A file system error names its paths.
         std::string shown = "out of memory";
         try {
-            shown = os::Escaped(failure.what());
+            shown = os::EscapedUtf8(failure.what());
         } catch (...) {
         }
         std::fprintf(stderr, "basemgr-host: %s\n", shown.c_str());

@@ -35,3 +35,12 @@ std::string GbkToUtf8(const std::string& gbk) {
 }
 
 }  // namespace os
+
+namespace os {
+
+// File names and the host's texts are UTF-8 here.
+std::size_t DecodeNarrow(const char* text, std::size_t size, char32_t& codePoint) noexcept {
+    return DecodeUtf8(text, size, codePoint);
+}
+
+}  // namespace os

@@ -54,3 +54,26 @@ std::string GbkToUtf8(const std::string& gbk) {
 }
 
 }  // namespace os
+
+namespace os {
+
+// The ANSI code page, one character (one or two bytes) at a time; UTF-8 where
+// the process runs with it as its code page (a manifest may set that).
+std::size_t DecodeNarrow(const char* text, std::size_t size, char32_t& codePoint) noexcept {
+    const UINT codePage = GetACP();
+    if (codePage == CP_UTF8) return DecodeUtf8(text, size, codePoint);
+    if (size == 0) return 0;
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        codePoint = lead;
+        return 1;
+    }
+    const std::size_t length = IsDBCSLeadByteEx(codePage, lead) ? 2 : 1;
+    if (size < length) return 0;
+    wchar_t wide[2];
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, static_cast<int>(length), wide, 2) != 1) return 0;
+    codePoint = static_cast<char32_t>(wide[0]);
+    return length;
+}
+
+}  // namespace os

@@ -33,7 +33,9 @@ public:
 
     // Writes one line: time, level name, module, file:line, message. Dropped
     // when level is above the current trace level. On stderr a message is
-    // shown converted from GBK to UTF-8, unless it is UTF-8 already.
+    // shown converted from GBK to UTF-8, unless it is UTF-8 already, with
+    // control characters and line breaks escaped (os/EscapedText.h); the sink
+    // gets the message as it is.
     void Traceout(int level, const std::string& module, const std::string& file, int line, const std::string& message);
 
     // Lines above this level are dropped; 3 (everything) until first set.
