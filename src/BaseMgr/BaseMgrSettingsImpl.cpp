@@ -171,6 +171,9 @@ int CBaseMgrSettingsImpl::SaveSettings(const char* fileName) {
     CSettingFileImpl* const settingFile = ObtainSettingFile(fileName);
     if (settingFile == nullptr) return -1;
     try {
+        // The facility's shared selection names this file afterwards, for the
+        // process's other callers, as it always has; the batch goes by its own name.
+        settingFile->SetFileName(fileName);
         // One batch: the five keys reach the file together in one replace, or
         // none of them does. The batch carries the file name and its outcome,
         // so that another thread's save, load or SetFileName cannot change them.
@@ -212,6 +215,7 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
     CSettingFileImpl* const settingFile = ObtainSettingFile(fileName);
     if (settingFile == nullptr) return -1;
     try {
+        settingFile->SetFileName(fileName);  // as for a save
         std::string texts[kSettingKeyCount];
         bool read[kSettingKeyCount] = {};
         {
