@@ -147,7 +147,8 @@ int CBaseMgrSettingsImpl::ResetSettings() {
     // hold; stops at the first refusal (encryption, which is never enabled,
     // so that EnableIPv6 keeps its value).
     for (std::size_t k = 0; k < kSettingKeyCount; ++k) {
-        if ((this->*kKeyStores[k].store)(kSettingKeys[k].resetValue) == 0) continue;
+        const KeyStore& each = kKeyStores[k];
+        if ((this->*each.store)(kSettingKeys[k].resetValue) == 0) continue;
         BASEMGR_TRACE(1, "BaseMgrSettingsImpl", "Can not ResetSettings!");
         RecordResetRefused(k);
         return -1;
@@ -236,7 +237,8 @@ int CBaseMgrSettingsImpl::LoadSettings(const char* fileName) {
         for (std::size_t k = 0; k < kSettingKeyCount; ++k) {
             int value = 0;
             // A refused value (port 0, any encryption value) leaves its setting as it was.
-            if (LoadedValue(kSettingKeys[k], read[k], texts[k], value)) (this->*kKeyStores[k].store)(value);
+            const KeyStore& each = kKeyStores[k];
+            if (LoadedValue(kSettingKeys[k], read[k], texts[k], value)) (this->*each.store)(value);
         }
         return 0;
     } catch (...) {
