@@ -924,39 +924,65 @@ bool IniDocument::Accepts(const std::string& section, const std::string& key, co
            (utf16::IsValidUtf8(Trimmed(section)) && utf16::IsValidUtf8(Trimmed(key)) && utf16::IsValidUtf8(value));
 }
 
+// The splices of a batch on one text, in the order they are made.
+struct IniDocument::Planned {
+    std::vector<Splice> splices;
+};
+
+namespace {
+
+// Plan, and the splices put in the order of the text: 1 with splices, 0 for
+// none, -1 when Set alone knows.
+template <typename Reader>
+int Sorted(const Reader& reader, const std::string& bytes, const IniDocument::Edit edits[], std::size_t count,
+           std::vector<Splice>& splices) {
+    if (!Plan(reader, bytes, edits, count, splices)) return -1;
+    if (splices.empty()) return 0;
+    // Not stable_sort: it takes memory of its own and, without it, quietly
+    // goes on more slowly. The rank orders the ties but for the new
+    // sections, which stay in the order planned.
+    for (std::size_t k = 0; k < splices.size(); ++k) splices[k].order = k;
+    std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
+        if (a.begin != b.begin) return a.begin < b.begin;
+        return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
+    });
+    return 1;
+}
+
+// The text with the splices made, in one copy.
+template <typename Reader>
+std::string Spliced(const Reader& reader, const std::string& bytes, const std::vector<Splice>& splices) {
+    const std::string eol = reader.FromText(reader.LineEnding());
+    std::size_t size = bytes.size();
+    for (const Splice& splice : splices) size += splice.insert.size() + eol.size() - (splice.end - splice.begin);
+    std::string edited;
+    edited.reserve(size);
+    std::size_t copied = 0;
+    for (const Splice& splice : splices) {
+        edited.append(bytes, copied, splice.begin - copied);
+        if (splice.lineEndFirst && !Reader::EndsInLineEnd(edited, reader.First())) edited += eol;
+        edited += splice.insert;
+        copied = splice.end;
+    }
+    edited.append(bytes, copied, std::string::npos);
+    return edited;
+}
+
+}  // namespace
+
 IniDocument::SetResult IniDocument::SetAll(const Edit edits[], std::size_t count) {
     for (std::size_t e = 0; e < count; ++e)
         if (!Accepts(edits[e].section, edits[e].key, edits[e].value)) return SetResult::kRefused;
     std::string edited;
     const int planned = WithReader(bytes_, encoding_, end_, [&](const auto& reader) {
-        using Reader = std::decay_t<decltype(reader)>;
         std::vector<Splice> splices;
-        if (!Plan(reader, bytes_, edits, count, splices)) return -1;
-        if (splices.empty()) return 0;
-        // Not stable_sort: it takes memory of its own and, without it,
-        // quietly goes on more slowly. The rank orders the ties but for the
-        // new sections, which stay in the order planned.
-        for (std::size_t k = 0; k < splices.size(); ++k) splices[k].order = k;
-        std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) {
-            if (a.begin != b.begin) return a.begin < b.begin;
-            return a.rank != b.rank ? a.rank < b.rank : a.order < b.order;
-        });
-        const std::string eol = reader.FromText(reader.LineEnding());
-        std::size_t size = bytes_.size();
-        for (const Splice& splice : splices) size += splice.insert.size() + eol.size() - (splice.end - splice.begin);
-        edited.reserve(size);
-        std::size_t copied = 0;
-        for (const Splice& splice : splices) {
-            edited.append(bytes_, copied, splice.begin - copied);
-            if (splice.lineEndFirst && !Reader::EndsInLineEnd(edited, reader.First())) edited += eol;
-            edited += splice.insert;
-            copied = splice.end;
-        }
-        edited.append(bytes_, copied, std::string::npos);
-        return 1;
+        const int found = Sorted(reader, bytes_, edits, count, splices);
+        if (found > 0) edited = Spliced(reader, bytes_, splices);
+        return found;
     });
     if (planned == 0) return SetResult::kUnchanged;
     if (planned > 0) {
+        planned_.reset();
         end_ = end_ + edited.size() - bytes_.size();
         bytes_.swap(edited);
         return SetResult::kChanged;
@@ -975,8 +1001,31 @@ bool IniDocument::WouldChange(const Edit edits[], std::size_t count) const {
         return splices.empty() ? 0 : 1;
     });
     if (planned >= 0) return planned > 0;
-    IniDocument copy(*this);
+    IniDocument copy(bytes_);
     return copy.SetAll(edits, count) == SetResult::kChanged;
+}
+
+bool IniDocument::PlanAll(const Edit edits[], std::size_t count) {
+    planned_.reset();
+    for (std::size_t e = 0; e < count; ++e)
+        if (!Accepts(edits[e].section, edits[e].key, edits[e].value)) return false;
+    auto planned = std::make_shared<Planned>();
+    const int found = WithReader(bytes_, encoding_, end_, [&](const auto& reader) {
+        return Sorted(reader, bytes_, edits, count, planned->splices);
+    });
+    if (found < 0) return WouldChange(edits, count);
+    planned_ = std::move(planned);
+    return found > 0;
+}
+
+IniDocument::SetResult IniDocument::MakePlanned() {
+    if (planned_ == nullptr || planned_->splices.empty()) return SetResult::kUnchanged;
+    std::string edited = WithReader(bytes_, encoding_, end_,
+                                    [&](const auto& reader) { return Spliced(reader, bytes_, planned_->splices); });
+    planned_.reset();
+    end_ = end_ + edited.size() - bytes_.size();
+    bytes_.swap(edited);
+    return SetResult::kChanged;
 }
 
 IniDocument::SetResult IniDocument::Set(const std::string& section, const std::string& key, const std::string& value) {
@@ -1020,6 +1069,7 @@ IniDocument::SetResult IniDocument::Set(const std::string& section, const std::s
         return false;
     });
     if (unchanged) return SetResult::kUnchanged;
+    planned_.reset();
     std::string edited;
     edited.reserve(cut + insert.size() + (bytes_.size() - resume));
     edited.append(bytes_, 0, cut).append(insert).append(bytes_, resume, std::string::npos);

@@ -39,6 +39,7 @@
 #define COMMONELEMENT_INIDOCUMENT_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 class IniDocument {
@@ -115,11 +116,21 @@ public:
     SetResult SetAll(const Edit edits[], std::size_t count);
     // Whether SetAll would change the text: the same pass, no copy.
     bool WouldChange(const Edit edits[], std::size_t count) const;
+    // WouldChange, keeping what the pass found when it can: MakePlanned
+    // then makes the edits on this same text without another pass. Any edit
+    // of the text lets the plan go.
+    bool PlanAll(const Edit edits[], std::size_t count);
+    bool HasPlan() const { return planned_ != nullptr; }
+    // The planned edits made as SetAll makes them; kUnchanged without a plan.
+    SetResult MakePlanned();
 
 private:
+    struct Planned;
+
     std::string bytes_;
     Encoding encoding_ = Encoding::kBytes;
-    std::size_t end_ = 0;  // the text's end: bytes_.size() but for a UTF-16 text's odd last byte
+    std::size_t end_ = 0;                     // the text's end: bytes_.size() but for a UTF-16 text's odd last byte
+    std::shared_ptr<const Planned> planned_;  // see PlanAll
 };
 
 #endif

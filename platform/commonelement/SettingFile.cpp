@@ -172,16 +172,13 @@ bool CSettingFileImpl::EndBatch(Failure& failure) {
     bool ok = batch_->intact;
     try {
         // Whether the writes change the snapshot at all: only then is the
-        // file locked, read again and replaced.
-        if (ok && !batch_->changed && batch_->applied < batch_->edits.size())
-            batch_->changed = batch_->snapshot.WouldChange(batch_->edits.data() + batch_->applied,
-                                                           batch_->edits.size() - batch_->applied);
-        // The writes are made again on the file as it is now: the snapshot
-        // is let go first, so that a save holds at most two copies of the text.
-        {
-            // Swapped out, not assigned: an assigned empty text would keep the old one's buffer.
-            IniDocument released{std::string()};
-            std::swap(batch_->snapshot, released);
+        // file locked, read again and replaced. Weighed on the snapshot as
+        // read, the pass is kept, to serve again if the file is still the same.
+        if (ok && !batch_->changed && batch_->applied < batch_->edits.size()) {
+            const IniDocument::Edit* edits = batch_->edits.data() + batch_->applied;
+            const std::size_t count = batch_->edits.size() - batch_->applied;
+            batch_->changed = batch_->applied == 0 ? batch_->snapshot.PlanAll(edits, count)
+                                                   : batch_->snapshot.WouldChange(edits, count);
         }
         if (ok && batch_->changed) ok = WriteEdits(failure);
     } catch (...) {
@@ -212,11 +209,26 @@ bool CSettingFileImpl::WriteEdits(Failure& failure) {
         return false;
     }
     failure = Failure::kNotWritten;
-    IniDocument current(std::move(bytes));
-    switch (current.SetAll(batch_->edits.data(), batch_->edits.size())) {
-        case IniDocument::SetResult::kRefused: return false;
-        case IniDocument::SetResult::kUnchanged: return true;
-        case IniDocument::SetResult::kChanged: break;
+    // Swapped out, not assigned: an assigned empty text would keep the old
+    // one's buffer. A save holds at most two copies of the text.
+    IniDocument current{std::string()};
+    if (batch_->snapshot.HasPlan() && bytes == batch_->snapshot.Bytes()) {
+        // Nobody wrote since the snapshot: the writes are made on it as
+        // planned, without another pass, once the second copy has gone.
+        std::string().swap(bytes);
+        std::swap(current, batch_->snapshot);
+        current.MakePlanned();
+    } else {
+        {
+            IniDocument released{std::string()};
+            std::swap(batch_->snapshot, released);
+        }
+        current = IniDocument(std::move(bytes));
+        switch (current.SetAll(batch_->edits.data(), batch_->edits.size())) {
+            case IniDocument::SetResult::kRefused: return false;
+            case IniDocument::SetResult::kUnchanged: return true;
+            case IniDocument::SetResult::kChanged: break;
+        }
     }
     if (current.Bytes().size() > kMostBytes) {
         failure = Failure::kTooLarge;  // it could not be read back

@@ -263,6 +263,15 @@ TEST(IniDocumentSetAll, LeavesTheBytesOfTheSameEditsMadeOneByOne) {
             const bool changed = batch.Bytes() != text;
             EXPECT_EQ(result, changed ? IniDocument::SetResult::kChanged : IniDocument::SetResult::kUnchanged);
             EXPECT_EQ(wouldChange, changed);
+            // Planned in one pass and made later: the same bytes.
+            IniDocument planned(text);
+            EXPECT_EQ(planned.PlanAll(edits.data(), edits.size()), changed);
+            if (planned.HasPlan()) {
+                EXPECT_EQ(planned.MakePlanned(), result);
+            } else {
+                planned.SetAll(edits.data(), edits.size());
+            }
+            EXPECT_EQ(planned.Bytes(), oneByOne.Bytes());
         }
     }
 }

@@ -56,6 +56,27 @@ TEST_F(SettingFileBatchTest, WritesReachTheFileTogetherAtTheEnd) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"client.ini"}) << "no temporary or lock file left";
 }
 
+// What another program wrote in the middle of a batch stays, whether the
+// batch read nothing before its end (its writes weighed once, on the
+// snapshot) or read what it wrote (its writes made on the snapshot then).
+TEST_F(SettingFileBatchTest, WritesMadeOnTheFileAsItIsAtTheEnd) {
+    for (const bool readInBetween : {false, true}) {
+        SCOPED_TRACE(readInBetween ? "read in between" : "no read");
+        WriteBytes(path, kBefore);
+        {
+            CSettingFileBatch batch(*file, BatchMode::kWrite);
+            ASSERT_TRUE(batch.Begun());
+            ASSERT_TRUE(file->SetValue("S", "a", "10"));
+            ASSERT_TRUE(file->SetValue("S", "c", "30"));
+            std::string value;
+            EXPECT_EQ(readInBetween && file->GetValue("S", "c", value), readInBetween);
+            WriteBytes(path, "; theirs\r\n[S]\r\nb=20\r\na=1\r\n");
+            EXPECT_TRUE(batch.Commit());
+        }
+        EXPECT_EQ(ReadBytes(path), "; theirs\r\n[S]\r\nb=20\r\na=10\r\nc=30\r\n");
+    }
+}
+
 TEST_F(SettingFileBatchTest, AnUnfinishedOrUnchangedBatchWritesNothing) {
     {
         CSettingFileBatch batch(*file, BatchMode::kWrite);
