@@ -57,5 +57,17 @@ set(BaseMgrService_TRACE_FILE_NAME ${BASEMGR_TRACE_FILE_NAME})
 if(NOT PROJECT_IS_TOP_LEVEL)
   set(BaseMgrService_RUNTIME_FILES ${BaseMgrService_RUNTIME_FILES} PARENT_SCOPE)
   set(BaseMgrService_TRACE_FILE_NAME ${BaseMgrService_TRACE_FILE_NAME} PARENT_SCOPE)
-  set(BaseMgrService_VERSION ${PROJECT_VERSION} PARENT_SCOPE)
+  # find_package(BaseMgrService <version> CONFIG REQUIRED) in the host, in any
+  # of its folders, finds this tree first (CMake's folder for packages a
+  # build provides itself, in the host's build folder) and sets the same
+  # variables as the installed package.
+  if(CMAKE_FIND_PACKAGE_REDIRECTS_DIR)
+    include(CMakePackageConfigHelpers)
+    file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/basemgrservice-config.cmake
+         "# Written by BaseMgrService's cmake/HostTargets.cmake: the tree is part of this build.\n"
+         "set(BaseMgrService_RUNTIME_FILES \"${BaseMgrService_RUNTIME_FILES}\")\n"
+         "set(BaseMgrService_TRACE_FILE_NAME \"${BaseMgrService_TRACE_FILE_NAME}\")\n")
+    write_basic_package_version_file(${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/basemgrservice-config-version.cmake
+                                     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+  endif()
 endif()

@@ -34,7 +34,8 @@ work=$(pwd)/build-packages
 rm -rf "$work"
 mkdir -p "$work"
 jobs=$(nproc)
-step() { echo "--- $*"; }
+started=$(date +%s)
+step() { echo "--- $* ($(($(date +%s) - started)) s)"; }
 fail() {
   echo "test-packages: $*" >&2
   exit 1
