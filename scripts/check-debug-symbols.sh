@@ -42,7 +42,7 @@ binaries=0
 while IFS= read -r -d '' file; do
   [ "$(head -c 4 "$file" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
   binaries=$((binaries + 1))
-  LC_ALL=C file "$file" | grep -q ', stripped' || fail "$file is not stripped"
+  LC_ALL=C file "$file" | grep ', stripped' >/dev/null || fail "$file is not stripped"
   id=$(build_id "$file")
   [ -n "$id" ] || fail "$file has no build id"
   debug=$root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug

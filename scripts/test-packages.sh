@@ -168,8 +168,8 @@ while IFS= read -r -d '' file; do shipped+=("$file"); done < <(find "$work/deb" 
 [ ${#shipped[@]} -eq 28 ] || fail "expected 28 binaries (1 + 9 per package), found ${#shipped[@]}"
 for path in "$source" "$(cd "$linux" && pwd)" "$(cd "$win64" && pwd)" "$(cd "$win32" && pwd)" \
   "$(cd "$win32_tests" && pwd)"; do
-  if strings -a "${shipped[@]}" | grep -qF "$path"; then
-    fail "$path is in: $(for f in "${shipped[@]}"; do strings -a "$f" | grep -qF "$path" && echo "$f"; done)"
+  if strings -a "${shipped[@]}" | grep -F "$path" >/dev/null; then
+    fail "$path is in: $(for f in "${shipped[@]}"; do strings -a "$f" | grep -F "$path" >/dev/null && echo "$f"; done)"
   fi
 done
 # A component folder without the message pump: the user agent's start fails
@@ -189,8 +189,8 @@ debug_files=()
 while IFS= read -r -d '' file; do debug_files+=("$file"); done < <(find "$work/debug" -type f -name '*.debug' -print0)
 [ ${#debug_files[@]} -eq 27 ] || fail "expected 27 debug files (9 per package), found ${#debug_files[@]}"
 for path in "$source" "$(cd "$linux" && pwd)" "$(cd "$win64" && pwd)" "$(cd "$win32" && pwd)"; do
-  if strings -a "${debug_files[@]}" | grep -qF "$path"; then
-    fail "$path is in: $(for f in "${debug_files[@]}"; do strings -a "$f" | grep -qF "$path" && echo "$f"; done)"
+  if strings -a "${debug_files[@]}" | grep -F "$path" >/dev/null; then
+    fail "$path is in: $(for f in "${debug_files[@]}"; do strings -a "$f" | grep -F "$path" >/dev/null && echo "$f"; done)"
   fi
 done
 # --- end of the debug symbols block
@@ -211,6 +211,10 @@ cmake -DPACKAGE_DIR="$prefix/lib/$multiarch/cmake/BaseMgrService" -P scripts/che
 export PKG_CONFIG_PATH=$prefix/lib/$multiarch/pkgconfig
 component=$(pkg-config --variable=component basemgrservice)
 [ "$component" = "$prefix/lib/$multiarch/basemgr/libBaseMgrService.so" ] || fail "pkg-config component is $component"
+# The trace library by name, so that a host that sets its level or sink need not write the name out.
+trace=$(pkg-config --variable=trace basemgrservice)
+[ "$trace" = "$(dirname "$component")/$(pkg-config --variable=tracename basemgrservice)" ] && [ -f "$trace" ] &&
+  nm -D --defined-only "$trace" | grep ' SetBaseMgrTraceLevel$' >/dev/null || fail "pkg-config trace is $trace"
 # shellcheck disable=SC2046
 c++ -std=c++17 $(pkg-config --cflags basemgrservice) \
   examples/minimal-host/main.cpp examples/minimal-host/ComponentLoaderPosix.cpp $(pkg-config --libs basemgrservice) -ldl \

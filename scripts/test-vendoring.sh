@@ -41,7 +41,7 @@ build_one() {
   for file in CPackConfig.cmake CPackSourceConfig.cmake CTestTestfile.cmake bin lib package; do
     [ ! -e "$host/build/$file" ] || fail "$way: the tree wrote $file into the host's build folder"
   done
-  if find "$host/build" -name 'CTestTestfile.cmake' -o -name '*_test' -o -name '*_test.exe' | grep -q .; then
+  if find "$host/build" -name 'CTestTestfile.cmake' -o -name '*_test' -o -name '*_test.exe' | grep . >/dev/null; then
     fail "$way: the tree configured tests"
   fi
   local source=$host/third_party/basemgr
