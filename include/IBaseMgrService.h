@@ -106,7 +106,8 @@ enum BaseMgrFailure {
     kBaseMgrSettingsNotRegularFile = 202,  // a folder, FIFO or device in the file's place
     kBaseMgrSettingsTooLarge = 203,        // the file is (or a save would make it) larger than 1 MiB
     kBaseMgrSettingsIOError = 204,         // reading or writing the file failed
-    kBaseMgrSettingsLinkRefused = 205,     // another user's link in a folder that everyone may write
+    kBaseMgrSettingsLinkRefused = 205,     // another user's link in a folder that everyone may write; for a
+                                           // save, a link of the system's own (/proc/PID/fd/N) as the file
     kBaseMgrSettingsPathNotOpened = 206,   // a loop of links, a name too long, or a folder on the way not opened
     kBaseMgrSettingsSwapped = 207,         // the file was replaced by someone else during the save
     kBaseMgrSettingsOutOfMemory = 208,     // no memory to read, change or write the file

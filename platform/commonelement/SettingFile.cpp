@@ -145,6 +145,9 @@ os::FileReadResult CSettingFileImpl::OpenAndRead(os::FolderFile& file, const std
         case os::FolderFile::OpenResult::kForeignLink:
             failure = Failure::kForeignLink;
             return os::FileReadResult::kFailed;
+        case os::FolderFile::OpenResult::kSystemLink:
+            failure = Failure::kSystemLink;
+            return os::FileReadResult::kFailed;
         case os::FolderFile::OpenResult::kFailed: failure = Failure::kBadLink; return os::FileReadResult::kFailed;
         case os::FolderFile::OpenResult::kNoMemory: failure = Failure::kNoMemory; return os::FileReadResult::kNoMemory;
         case os::FolderFile::OpenResult::kNameTooLong:

@@ -50,6 +50,9 @@ const char* CSettingFileImpl::Describe(Failure failure) {
         case Failure::kTooLarge: return Bounds().tooLarge;
         case Failure::kReadError: return "I/O error while reading it";
         case Failure::kForeignLink: return "a link owned by another user in a folder that everyone may write, refused";
+        case Failure::kSystemLink:
+            return "a link of the system's own in the file's place (/proc/PID/fd/N, /dev/fd/N, /dev/stdin), which "
+                   "stands for an open file that a save cannot replace, refused";
         case Failure::kBadLink: return "a loop of links, or a folder on its way that cannot be opened";
         case Failure::kNameTooLong:
             return "the name is longer than the system allows (the whole path, or one name on it)";

@@ -82,6 +82,7 @@ std::int32_t CodeFor(CSettingFileImpl::Failure failure) {
         case Failure::kTooLarge: return kBaseMgrSettingsTooLarge;
         case Failure::kReadError: return kBaseMgrSettingsIOError;
         case Failure::kForeignLink: return kBaseMgrSettingsLinkRefused;
+        case Failure::kSystemLink: return kBaseMgrSettingsLinkRefused;
         case Failure::kBadLink:
         case Failure::kNameTooLong: return kBaseMgrSettingsPathNotOpened;
         case Failure::kLockBusy: return kBaseMgrSettingsLockBusy;

@@ -126,6 +126,22 @@ TEST_F(HostProgramTest, FifoAsSettingsFileIsRefusedWithoutWaiting) {
     }
 }
 
+// A pipe given as the settings file the way a shell's process substitution
+// gives one, /dev/fd/63: its link's text ("pipe:[...]") names no file, but the
+// kernel opens the pipe through it, and so is it judged: no regular file, not
+// a missing one whose defaults would be used (and later saved).
+TEST_F(HostProgramTest, APipeFromTheShellIsNoRegularFileNotAMissingOne) {
+    const ChildResult result = RunChild(
+        "/bin/bash",
+        {"-c", "exec '" + ProgramPath() + "' --show --settings <(printf '[BaseMgrSetting]\\nSIPLocalPort=5071\\n')"},
+        {}, Folder(), 20000);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1) << result.out;
+    EXPECT_TRUE(Contains(result.err, "not a regular file")) << result.err;
+    EXPECT_FALSE(Contains(result.out, "no file at")) << result.out;
+    EXPECT_FALSE(Contains(result.out, "SIPLocalPort=")) << "settings shown";
+}
+
 // Another process gives the settings file's name to a FIFO and back, as fast
 // as it can: each run sees a file or a FIFO and must never wait on the FIFO,
 // whichever it opens.

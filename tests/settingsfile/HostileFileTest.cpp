@@ -220,6 +220,14 @@ TEST_F(HostileFileTest, ALinkOnTheWayToTheFileIsFollowedOnlyWhenOursOrTheFolderO
          "dir/basemgr.ini",
          true},
         {"the folder owner's folder link", kNobody, {{"dir", "../private", kNobody}}, "dir/basemgr.ini", true},
+        // Into the kernel's own link, which is stepped through as the kernel
+        // steps: the link that leads there is judged all the same.
+        {"another user's folder link through /proc/self/root",
+         0,
+         {{"dir", "%private", kNobody}},
+         "dir/basemgr.ini",
+         false},
+        {"our own folder link through /proc/self/root", 0, {{"dir", "%private", 0}}, "dir/basemgr.ini", true},
     };
     const std::string inPrivate = privateFolder + "/basemgr.ini";
     for (const Case& c : cases) {
@@ -227,8 +235,10 @@ TEST_F(HostileFileTest, ALinkOnTheWayToTheFileIsFollowedOnlyWhenOursOrTheFolderO
         for (const auto& entry : fs::directory_iterator(shared)) fs::remove(entry.path());
         ASSERT_EQ(chown(shared.c_str(), c.sharedOwner, 0), 0);
         for (const Link& link : c.links) {
-            const std::string pointsTo =
-                link.pointsTo[0] == '@' ? folder.File(link.pointsTo + 1) : std::string(link.pointsTo);
+            // '@': the test's folder by its full path; '%': the same through this process's root link.
+            const std::string pointsTo = link.pointsTo[0] == '@'   ? folder.File(link.pointsTo + 1)
+                                         : link.pointsTo[0] == '%' ? "/proc/self/root" + folder.File(link.pointsTo + 1)
+                                                                   : std::string(link.pointsTo);
             PlantLink(pointsTo, InShared(link.name), link.owner);
         }
         WriteBytes(inPrivate, kStored);

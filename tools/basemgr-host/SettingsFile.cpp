@@ -31,6 +31,9 @@ std::string OpenFailure(os::FolderFile::OpenResult result) {
         case os::FolderFile::OpenResult::kMissingFolder: return kMissingFolder;
         case os::FolderFile::OpenResult::kForeignLink:
             return "it is reached through a link owned by another user in a shared folder";
+        case os::FolderFile::OpenResult::kSystemLink:
+            return "it is a link of the system's own to an open file (/proc/PID/fd/N, /dev/fd/N, /dev/stdin), which a "
+                   "save cannot replace";
         case os::FolderFile::OpenResult::kFailed: return "a loop of links or a folder that cannot be opened";
         case os::FolderFile::OpenResult::kNoMemory: return "out of memory";
         case os::FolderFile::OpenResult::kNameTooLong: return "the name is longer than the system allows";
@@ -84,7 +87,13 @@ std::string CheckSettingsFile(const std::string& file, bool forWriting, bool& ex
     const std::string cannot = std::string("cannot ") + (forWriting ? "write" : "read") + " the settings file " + file;
     // The file's folder as the component reaches it, links judged alike.
     os::FolderFile settings;
-    const std::string failure = OpenFailure(settings.Open(file));
+    const os::FolderFile::OpenResult opened = settings.Open(file);
+    // Read through, as the kernel opens it: the component's load judges what it leads to.
+    if (opened == os::FolderFile::OpenResult::kSystemLink && !forWriting) {
+        exists = true;
+        return std::string();
+    }
+    const std::string failure = OpenFailure(opened);
     if (failure == kMissingFolder) return forWriting ? CheckNearestFolder(file) : std::string();
     if (!failure.empty()) return cannot + ": " + failure;
     // Opened once, without waiting: a FIFO or a device would block the read,

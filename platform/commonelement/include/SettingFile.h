@@ -133,6 +133,7 @@ public:
         kTooLarge,
         kReadError,
         kForeignLink,
+        kSystemLink,  // a save through a link of the kernel's own (/proc/PID/fd/N)
         kBadLink,
         kLockBusy,
         kNoLockFile,

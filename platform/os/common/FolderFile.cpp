@@ -21,6 +21,7 @@ FolderFile::OpenResult FolderFile::Open(const std::string& path, Use use) {
         case FileStatus::kOk: return OpenResult::kOpened;
         case FileStatus::kMissing: return OpenResult::kMissingFolder;
         case FileStatus::kForeignLink: return OpenResult::kForeignLink;
+        case FileStatus::kSystemLink: return OpenResult::kSystemLink;
         case FileStatus::kNoMemory: return OpenResult::kNoMemory;
         case FileStatus::kNameTooLong: return OpenResult::kNameTooLong;
         default: return OpenResult::kFailed;

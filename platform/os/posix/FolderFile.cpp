@@ -34,6 +34,25 @@ FileStatus ReadFailureOf(int error) {
     }
 }
 
+// A link of the kernel's own, opened as the kernel opens it: into the file
+// it stands for (a deleted file, a pipe, a file of another mount namespace),
+// whatever its text says. That file is judged first through a handle that
+// opens nothing, so that only a regular file is ever opened for reading (a
+// FIFO or a device behind the link is not); the caller judges the file it
+// then opened once more.
+FileStatus OpenThroughSystemLink(int folder, const std::string& name, int& fd) {
+    const int found = openat(folder, name.c_str(), O_PATH | O_CLOEXEC);
+    if (found < 0) return errno == ENOENT ? FileStatus::kMissing : ReadFailureOf(errno);
+    struct stat info {};
+    const int looked = fstat(found, &info);
+    close(found);
+    if (looked != 0) return FileStatus::kFailed;
+    if (!S_ISREG(info.st_mode)) return FileStatus::kNotRegular;
+    fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return errno == ENOENT ? FileStatus::kMissing : ReadFailureOf(errno);
+    return FileStatus::kOk;
+}
+
 // Whether name in folder is still the file that was read (or still absent).
 bool StillTheFileRead(int folder, const std::string& name, const FileIdentity& read) {
     struct stat now {};
@@ -59,7 +78,8 @@ public:
         }
         int folder = -1;
         std::string name;
-        switch (OpenLinkedFolder(path, folder, name)) {
+        bool systemLink = false;
+        switch (OpenLinkedFolder(path, folder, name, systemLink)) {
             case LinkResolution::kResolved: break;
             case LinkResolution::kMissingFolder: return FileStatus::kMissing;
             case LinkResolution::kForeignLink: return FileStatus::kForeignLink;
@@ -73,8 +93,13 @@ public:
             close(folder);
             return FileStatus::kNameTooLong;
         }
+        if (systemLink && use != FileUse::kRead) {
+            close(folder);
+            return FileStatus::kSystemLink;
+        }
         where.folder = folder;
         where.name.swap(name);
+        where.throughSystemLink = systemLink;
         where.opened = true;
         return FileStatus::kOk;
     }
@@ -94,11 +119,16 @@ public:
         where.file = -1;
         if (fd < 0) {
             if (where.folder < 0) return FileStatus::kMissing;
-            // Non-blocking, so that a FIFO in the file's place cannot hang the
-            // reader; no link followed, so that the name still means the file opened.
-            fd = openat(static_cast<int>(where.folder), name.c_str(),
-                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
-            if (fd < 0) return errno == ENOENT ? FileStatus::kMissing : ReadFailureOf(errno);
+            if (where.throughSystemLink) {
+                const FileStatus through = OpenThroughSystemLink(static_cast<int>(where.folder), name, fd);
+                if (through != FileStatus::kOk) return through;
+            } else {
+                // Non-blocking, so that a FIFO in the file's place cannot hang the
+                // reader; no link followed, so that the name still means the file opened.
+                fd = openat(static_cast<int>(where.folder), name.c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+                if (fd < 0) return errno == ENOENT ? FileStatus::kMissing : ReadFailureOf(errno);
+            }
         }
         FileStatus result = FileStatus::kOk;
         struct stat info {};

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #if __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
@@ -58,6 +59,19 @@ bool MayFollow(int folder, const struct stat& link) {
     return !shared || link.st_uid == info.st_uid;
 }
 
+// The kernel's own links (/proc/PID/root, /proc/PID/cwd, /proc/PID/fd/N and
+// everything else of procfs, so also /dev/fd/N and /dev/stdin, which lead
+// there): the kernel takes each to the object it stands for, and its text
+// need not be a path to that object (another mount namespace's root shows as
+// "/", a deleted file as "... (deleted)", a pipe as "pipe:[...]"). They are
+// followed by the kernel's own step, never by their text.
+constexpr long kProcfsMagic = 0x9fa0;
+
+bool OnProcfs(int fd) {
+    struct statfs info {};
+    return fstatfs(fd, &info) == 0 && static_cast<long>(info.f_type) == kProcfsMagic;
+}
+
 // The names of a path, last first, so that the next one is at the back.
 void PushNames(const std::string& path, std::vector<std::string>& pending) {
     std::size_t end = path.size();
@@ -96,6 +110,14 @@ LinkResolution StepInto(Descriptor& folder, const std::string& name, std::vector
         errno = ELOOP;
         return LinkResolution::kFailed;
     }
+    if (OnProcfs(next.Get())) {
+        // Stepped through by the kernel itself, into the folder it stands for.
+        Descriptor through(openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (through.Get() < 0)
+            return errno == ENOENT || errno == ENOTDIR ? LinkResolution::kMissingFolder : LinkResolution::kFailed;
+        folder.Reset(through.Release());
+        return LinkResolution::kResolved;
+    }
     // Read from the link opened above, so that it is the one judged. Links
     // of the system's own (in /proc) tell no size: the buffer grows.
     std::vector<char> text(static_cast<std::size_t>(info.st_size) + 64);
@@ -124,7 +146,7 @@ LinkResolution StepInto(Descriptor& folder, const std::string& name, std::vector
 }
 
 // Name by name from the start of path, each link judged where it lies.
-LinkResolution Walk(const std::string& path, int& folderOut, std::string& nameOut) {
+LinkResolution Walk(const std::string& path, int& folderOut, std::string& nameOut, bool& systemLink) {
     Descriptor folder(OpenStart(path));
     if (folder.Get() < 0) return LinkResolution::kFailed;
     std::vector<std::string> pending;
@@ -145,10 +167,17 @@ LinkResolution Walk(const std::string& path, int& folderOut, std::string& nameOu
         if (fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return LinkResolution::kFailed;
         } else if (S_ISLNK(info.st_mode)) {
-            // The link's last name becomes the file's.
-            const LinkResolution step = StepInto(folder, name, pending, links);
-            if (step != LinkResolution::kResolved) return step;
-            continue;
+            if (OnProcfs(folder.Get())) {
+                // The kernel's own link is the file's name: reads open the
+                // file through it; nothing can replace what it leads to.
+                if (!MayFollow(folder.Get(), info)) return LinkResolution::kForeignLink;
+                systemLink = true;
+            } else {
+                // The link's last name becomes the file's.
+                const LinkResolution step = StepInto(folder, name, pending, links);
+                if (step != LinkResolution::kResolved) return step;
+                continue;
+            }
         }
         nameOut = name;
         const int opened = openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -192,7 +221,8 @@ int OpenWithoutLinks(const std::string&, int) {
 }
 #endif
 
-LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::string& name) {
+LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::string& name, bool& systemLink) {
+    systemLink = false;
     try {
         const std::size_t slash = path.rfind('/');
         const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -208,11 +238,11 @@ LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::strin
         if (opened.Get() < 0) {
             if (errno == ENOENT || errno == ENOTDIR) return LinkResolution::kMissingFolder;
             if (errno != ELOOP && errno != ENOSYS) return LinkResolution::kFailed;
-            return Walk(path, folder, name);
+            return Walk(path, folder, name, systemLink);
         }
         struct stat info {};
         if (fstatat(opened.Get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
-            return Walk(path, folder, name);
+            return Walk(path, folder, name, systemLink);
         name = last;
         folder = opened.Release();
         return LinkResolution::kResolved;

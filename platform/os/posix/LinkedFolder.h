@@ -17,9 +17,13 @@ namespace os {
 // a sticky folder that everyone may write is followed only when it is the
 // effective user's or the folder owner's: kForeignLink otherwise, whatever
 // the system is configured to do. The file itself may be missing (a new file,
-// or a dangling link's target). On anything but kResolved nothing is left
-// open and errno tells the system's reason where there is one.
-LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::string& name);
+// or a dangling link's target). The kernel's own links (procfs: /proc/PID/root,
+// /proc/PID/fd/N, reached also from /dev/fd/N and /dev/stdin) are stepped
+// through as the kernel steps, never walked by their text; when the file's
+// own name is one, systemLink is set, and name is that link in folder: the
+// file is what opening through it gives. On anything but kResolved nothing is
+// left open and errno tells the system's reason where there is one.
+LinkResolution OpenLinkedFolder(const std::string& path, int& folder, std::string& name, bool& systemLink);
 
 // Opens path in one call when no name on it is a link (openat2 with
 // RESOLVE_NO_SYMLINKS). -1 with errno ELOOP when one is, and with ENOSYS

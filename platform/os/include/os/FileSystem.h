@@ -23,6 +23,7 @@ enum class FileStatus {
     kNotRegular,   // a folder, FIFO or device where a regular file belongs
     kTooLarge,     // Read: larger than the reader accepts
     kForeignLink,  // OpenFolder: see LinkResolution::kForeignLink
+    kSystemLink,   // OpenFolder, for a replace: see FolderFile::OpenResult::kSystemLink
     kBusy,         // Lock: another holder kept it for the whole wait
     kSwapped,      // the name leads to another file (or a link) than the one read
     kNoMemory,
@@ -53,6 +54,9 @@ struct FileFolder {
     mutable std::intptr_t file = -1;
     std::string path;
     std::string name;
+    // POSIX, opened for reading only: name is a link of the kernel's own, and
+    // the file is what opening through it gives.
+    bool throughSystemLink = false;
 };
 
 // A new file being written in a folder: the temporary that takes a file's place.

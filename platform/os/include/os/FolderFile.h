@@ -24,7 +24,13 @@ public:
         kOpened,
         kMissingFolder,  // reads find no file; replaces fail
         kForeignLink,    // see LinkResolution::kForeignLink; nothing is opened
-        kFailed,         // a loop of links, a folder that cannot be opened (errno says why on POSIX)
+        // POSIX, opened for a replace: the file's own name is a link of the
+        // kernel's own (/proc/PID/fd/N, /dev/fd/N, /dev/stdin), which stands
+        // for an open file, not for a name in a folder: no replace can reach
+        // that file. Nothing is opened. (Opened for reading, such a link is
+        // read through, as the kernel opens it.)
+        kSystemLink,
+        kFailed,  // a loop of links, a folder that cannot be opened (errno says why on POSIX)
         kNoMemory,
         kNameTooLong,  // the path, or a name on it, is longer than the system allows
     };
