@@ -167,6 +167,7 @@ if(WIN32)
   endif()
   set(CPACK_ARCHIVE_UNSPECIFIED_FILE_NAME ${CPACK_PACKAGE_FILE_NAME})
   set(CPACK_ARCHIVE_DEBUG_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-debug)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/ZipPackages.cmake)
 else()
   # basemgrservice_1.3.0_amd64.deb, stripped, and its debug files by build id
   # (usr/lib/debug/.build-id/xx/yyyy.debug) in basemgrservice-dbgsym_1.3.0_amd64.deb

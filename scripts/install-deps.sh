@@ -16,7 +16,7 @@ for purpose in "$@"; do
     i686)    packages+=(g++-mingw-w64-i686-posix googletest mmdebstrap binutils util-linux iproute2) ;;
     # Where the kernel runs no 32-bit programs: the userland booted under QEMU.
     i686-guest) packages+=(qemu-system-x86 e2fsprogs) ;;
-    packages) packages+=(dpkg-dev file g++-mingw-w64-i686-posix help2man lintian man-db gdb gdb-mingw-w64 git unzip) ;;
+    packages) packages+=(dpkg-dev file g++-mingw-w64-i686-posix help2man lintian man-db gdb gdb-mingw-w64 git unzip python3) ;;
     fuzz)    packages+=(clang libclang-rt-14-dev) ;;
     bench)   packages+=(libbenchmark-dev libuv1-dev gnuplot-nox) ;;
     format)  packages+=(clang-format) ;;
