@@ -7,7 +7,8 @@
 #   test-reproducible.sh compare REFERENCE WORK
 #       every package of the folder REFERENCE (made from another folder,
 #       earlier) byte for byte against its namesake in WORK/out; for a
-#       difference, which member differs (diffoscope where it is installed)
+#       difference, which member differs (diffoscope where it is installed);
+#       and nothing of the builder's user in them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fail() {
@@ -61,6 +62,13 @@ case "${1:-}" in
     different=0
     for package in "${packages[@]}"; do
       [ -f "$work/out/$package" ] || fail "the second build made no $package"
+      # Nothing of the builder's user: root in the .deb, no owner in a .zip.
+      case "$package" in
+        *.zip) ! zipinfo -v "$reference/$package" | grep 'Unix UID/GID' >/dev/null ||
+          fail "$package records its builder's user and group" ;;
+        *.deb) [ -z "$(dpkg-deb -c "$reference/$package" | awk '$2 != "root/root"')" ] ||
+          fail "$package has files not owned by root" ;;
+      esac
       if cmp -s "$reference/$package" "$work/out/$package"; then
         echo "identical: $package"
         continue
