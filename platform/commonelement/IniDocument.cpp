@@ -800,8 +800,9 @@ struct Splice {
 // The splices that the edits, made one after another by Set, come to: one
 // pass over the text for each section named. A section or key named twice
 // (as names match) is one, with the first spelling and the last value. False
-// when a name matches nothing in this encoding, or the text's lines end in a
-// lone CR: Set alone then knows.
+// when a name matches nothing in this encoding, when a key's value is empty
+// and another follows, or when the text's lines end in a lone CR: Set alone
+// then knows.
 template <typename Reader>
 bool Plan(const Reader& reader, const std::string& bytes, const IniDocument::Edit edits[], std::size_t count,
           std::vector<Splice>& splices) {
@@ -833,6 +834,10 @@ bool Plan(const Reader& reader, const std::string& bytes, const IniDocument::Edi
             if (SameName<Units>(each.name, keyName)) key = &each;
         if (key == nullptr) {
             section->keys.push_back(Key{Trimmed(edits[e].key), std::move(keyName), &edits[e].value});
+        } else if (key->value->empty()) {
+            // An empty value leaves the blanks around it to the trim, so the
+            // next value of the key goes after them: Set alone knows where.
+            return false;
         } else {
             key->value = &edits[e].value;
         }

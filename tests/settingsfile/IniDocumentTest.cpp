@@ -224,6 +224,8 @@ TEST(IniDocumentSetAll, LeavesTheBytesOfTheSameEditsMadeOneByOne) {
         "; c\n[S]\nk=1\n; trailing\n\n[T]\nx=2",
         "[T]\r\nx=1\r\n[s]\r\n K \r\n",
         "[S]\nk=1\n[S]\nk=2\n",
+        "[S]\r\nk = 599  \r\n",
+        "[S]\r\nk  \r\n",
         // Lines that end in a lone CR: a new line before an LF takes it as its own.
         "[S]\rk=1\r\n\n\n[T]\r",
         "[\x81S]\r\n\x81k=1\r\n[S]\r\n\x81K=2\r\n",
@@ -239,6 +241,8 @@ TEST(IniDocumentSetAll, LeavesTheBytesOfTheSameEditsMadeOneByOne) {
         {{"T", "x", "1"}, {"T", "z", "9"}, {"S", "k", "'1'"}},
         {{"\x81S", "\x81k", "7"}, {"\x81s", "\x81K", "8"}, {"S", "\x81k", "9"}},
         {{"Q", "new", "1"}, {"S", "New", "2"}, {"q", "NEW", "3"}, {"s", "nEW", "4"}},
+        {{"S", "k", ""}, {"S", "K", "2"}},
+        {{"S", "k", "3"}, {"S", "k", ""}},
         {{"S", "k", "1"}, {"S", "[x", "2"}},
         {{"S", "k", "\xD6\xD0"}},
     };
