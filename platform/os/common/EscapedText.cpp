@@ -53,6 +53,13 @@ std::size_t EscapeNext(const char* text, std::size_t size, Escape escape, char (
     return length;
 }
 
+void AppendEscapedByte(std::string& line, unsigned char byte) {
+    char shown[4];
+    std::size_t length = 0;
+    PutHex(byte, shown, length);
+    line.append(shown, length);
+}
+
 void AppendEscaped(std::string& line, const std::string& text) {
     line.reserve(line.size() + text.size());
     std::size_t at = 0;

@@ -4,7 +4,8 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <cstdio>
+
+#include "os/EscapedText.h"
 
 namespace os {
 
@@ -22,9 +23,7 @@ std::string GbkToUtf8(const std::string& gbk) {
         out.append(buffer, static_cast<size_t>(outPtr - buffer));
         if (result == static_cast<size_t>(-1) && errno != E2BIG) {
             // Invalid or truncated sequence: show the byte, skip it, go on.
-            char escaped[8];
-            std::snprintf(escaped, sizeof(escaped), "\\x%02X", static_cast<unsigned char>(*in));
-            out += escaped;
+            AppendEscapedByte(out, static_cast<unsigned char>(*in));
             ++in;
             --inLeft;
             iconv(converter, nullptr, nullptr, nullptr, nullptr);

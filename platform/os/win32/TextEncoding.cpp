@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include <cstdio>
+#include "os/EscapedText.h"
 
 namespace os {
 namespace {
@@ -45,9 +45,7 @@ std::string GbkToUtf8(const std::string& gbk) {
             ++at;
             continue;
         }
-        char escaped[8];
-        std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
-        out += escaped;
+        AppendEscapedByte(out, byte);
         ++at;
     }
     return out;

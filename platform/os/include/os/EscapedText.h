@@ -40,6 +40,9 @@ constexpr std::size_t kMostEscapedBytes = 16;
 std::size_t EscapeNext(const char* text, std::size_t size, Escape escape, char (&shown)[kMostEscapedBytes],
                        std::size_t& shownLength) noexcept;
 
+// Appends one byte as \xHH (a byte that no conversion could read). Throws bad_alloc.
+void AppendEscapedByte(std::string& line, unsigned char byte);
+
 // Appends text, escaped, in its own encoding (Escape::kControls). Throws bad_alloc.
 void AppendEscaped(std::string& line, const std::string& text);
 // The same as a new text.
