@@ -6,6 +6,10 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "ForgingNames.h"
 #include "os/EscapedText.h"
 #include "os/TextEncoding.h"
@@ -58,6 +62,34 @@ TEST(EscapedText, EveryNameMakesOneCleanLineInItsEncodingAndAsUtf8) {
             EXPECT_EQ(os::Escaped(each.name), each.shown);
         }
     }
+}
+
+// Windows reads names in its ANSI code page: on a Chinese system (936, GBK)
+// a GBK name stays as it is in the trace line and is converted for UTF-8
+// output; a byte that begins no GBK character is escaped. The Wine stage runs
+// this case with LC_ALL=zh_CN.UTF-8, which gives its process code page 936.
+TEST(EscapedText, OnWindowsAGbkNameStaysReadableInCodePage936) {
+#ifndef _WIN32
+    GTEST_SKIP() << "names are UTF-8 on POSIX (OnPosixNamesAreReadAsUtf8)";
+#else
+    if (GetACP() != 936) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 936";
+    const std::string gbk = "\xD6\xD0\xCE\xC4";  // 中文
+    const Case cases[] = {
+        {"a GBK name", gbk, gbk},
+        {"a line break in it", "\xD6\xD0\n\xCE\xC4", "\xD6\xD0\\n\xCE\xC4"},
+        {"a lead byte at the end", "a\xD6", "a\\xD6"},
+        {"a lead byte before ASCII",
+         "\x81"
+         "0",
+         "\\x81"
+         "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(os::Escaped(c.text), c.shown) << c.what;
+    EXPECT_EQ(os::EscapedUtf8(gbk), "\xE4\xB8\xAD\xE6\x96\x87");
+    std::string json;
+    os::AppendJsonString(json, gbk);
+    EXPECT_EQ(json, "\"\xE4\xB8\xAD\xE6\x96\x87\"");
+#endif
 }
 
 TEST(EscapedText, AppendsToTheLineSoFar) {
