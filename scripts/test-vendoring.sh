@@ -5,11 +5,12 @@
 #   test-vendoring.sh build WORK GIT_URL JOBS
 #       the host built four ways: FetchContent from GIT_URL and
 #       add_subdirectory of a copy, each for Linux and cross-built for
-#       Windows x86_64; each build checks at configure what the tree gives
+#       Windows x86_64 with a bare toolchain file of the host's; each build checks at configure what the tree gives
 #       and keeps to itself (tests/vendoring/CMakeLists.txt), then here: the
 #       host's build folder holds no package or test files of the tree, the
-#       vendored source is left as it was, and the host's install holds the
-#       program and the component's files alone.
+#       vendored source is left as it was, the host's install holds the
+#       program and the component's files alone, and on Windows those need
+#       no runtime DLL of the compiler.
 #   test-vendoring.sh run WORK
 #       each installed host run from another folder (under the Wine session
 #       of the caller for Windows): the service taken and released.
@@ -32,7 +33,11 @@ build_one() {
     git clone -q "$url" "$host/third_party/basemgr"
   fi
   if [ "${way#*-}" = windows ]; then
-    args+=(-DCMAKE_TOOLCHAIN_FILE="$(pwd)/cmake/mingw-w64-x86_64.cmake")
+    # A host's own toolchain file, bare: nothing of the tree's (no -static).
+    printf '%s\n' 'set(CMAKE_SYSTEM_NAME Windows)' 'set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)' \
+      'set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)' 'set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)' \
+      >"$host/mingw-w64.cmake"
+    args+=(-DCMAKE_TOOLCHAIN_FILE="$host/mingw-w64.cmake")
   fi
   cmake -S "$host" -B "$host/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" >"$host/configure.txt" 2>&1 ||
     fail "$way: configure: $(cat "$host/configure.txt")"
@@ -49,6 +54,14 @@ build_one() {
   [ -z "$(git -C "$source" status --porcelain --ignored)" ] ||
     fail "$way: the build wrote into the vendored source: $(git -C "$source" status --porcelain --ignored)"
   cmake --install "$host/build" --prefix "$host/shipped" >/dev/null
+  if [ "${way#*-}" = windows ]; then
+    # The component's files need only system DLLs and each other, as in the .zip.
+    local file runtime
+    for file in "$host/shipped"/*.dll; do
+      runtime=$(x86_64-w64-mingw32-objdump -p "$file" | grep -Eio 'DLL Name: (libstdc|libgcc|libwinpthread)[^ ]*' || true)
+      [ -z "$runtime" ] || fail "$way: $(basename "$file") needs the compiler's runtime: $runtime"
+    done
+  fi
   local expected=9 found
   found=$(find "$host/shipped" -type f | wc -l)
   [ "$found" -eq "$expected" ] || fail "$way: the host's install holds $found files: $(find "$host/shipped" -type f)"
