@@ -207,6 +207,13 @@ cmake --build "$work/example" >/dev/null
 cmake --install "$work/example" --prefix "$work/example-shipped" >/dev/null
 (cd "$work" && example-shipped/minimal-host >"$work/example.txt") || fail "minimal-host: $(cat "$work/example.txt")"
 tail -1 "$work/example.txt"
+# Its settings file (relative: made a full path) and SIP port as arguments;
+# the file named is kept, with that port.
+(cd "$work" && example-shipped/minimal-host --settings example-args.ini --sip-port 5093 >"$work/example-args.txt") ||
+  fail "minimal-host --settings --sip-port: $(cat "$work/example-args.txt")"
+grep -q "^settings file $work/example-args.ini, SIP port 5093$" "$work/example-args.txt" ||
+  fail "minimal-host: not the full path and port: $(cat "$work/example-args.txt")"
+grep -qx "SIPLocalPort=5093" "$work/example-args.ini" || fail "minimal-host: $work/example-args.ini without its port"
 cmake -DPACKAGE_DIR="$prefix/lib/$multiarch/cmake/BaseMgrService" -P scripts/check-package-version.cmake
 export PKG_CONFIG_PATH=$prefix/lib/$multiarch/pkgconfig
 component=$(pkg-config --variable=component basemgrservice)

@@ -23,6 +23,17 @@ std::string ComponentBesideProgram(std::string& error) {
     return program.substr(0, program.rfind('/') + 1) + "libBaseMgrService.so";
 }
 
+std::string FullPathOf(const std::string& name, std::string& error) {
+    if (!name.empty() && name[0] == '/') return name;
+    std::string folder(4096, '\0');
+    if (getcwd(&folder[0], folder.size()) == nullptr) {
+        error = std::string("getcwd: ") + std::strerror(errno);
+        return std::string();
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
 GetBaseMgrServiceFn LoadComponent(const std::string& path, std::string& error) {
     // The component finds the libraries beside it by itself (DT_RPATH $ORIGIN).
     theLibrary = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

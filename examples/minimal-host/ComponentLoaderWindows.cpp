@@ -40,6 +40,18 @@ std::string ComponentBesideProgram(std::string& error) {
     return Utf8(program.substr(0, program.rfind(L'\\') + 1) + L"BaseMgrService.dll");
 }
 
+std::string FullPathOf(const std::string& name, std::string& error) {
+    const DWORD size = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+    std::string path(size, '\0');
+    const DWORD length = size == 0 ? 0 : GetFullPathNameA(name.c_str(), size, &path[0], nullptr);
+    if (length == 0 || length >= size) {
+        error = "GetFullPathNameA failed with error " + std::to_string(GetLastError());
+        return std::string();
+    }
+    path.resize(length);
+    return path;
+}
+
 GetBaseMgrServiceFn LoadComponent(const std::string& path, std::string& error) {
     // Not plain LoadLibrary: with a program that is not beside the DLLs it
     // fails with error 126, as the component's own imports (stack.dll, ...)

@@ -1,10 +1,21 @@
 // SPDX-License-Identifier: MIT
 // minimal-host: loads the BaseMgrService component shipped beside it (or the
 // one named) and takes it through the typical run (settings, user agent, a
-// timer, releases), checking every result. Usage: minimal-host [COMPONENT-PATH]
+// timer, releases), checking every result.
+//
+// Usage: minimal-host [--settings FILE] [--sip-port PORT] [COMPONENT-PATH]
+//   --settings FILE  the settings file, saved and loaded again (made a full
+//                    path from the working folder when relative; default:
+//                    minimal-host.ini in the working folder, removed at the
+//                    end; a file named here is kept)
+//   --sip-port PORT  the SIP local port to set, 1 to 65535 (default 5070)
+//   COMPONENT-PATH   the component (default: the one beside this program)
+// Exit status: 0 every step as expected, 1 a step failed, 2 the component
+// could not be loaded, 3 a bad command line.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -52,30 +63,59 @@ bool VersionServes(const char* loaded) {
            minor >= BASEMGR_VERSION_MINOR;
 }
 
-bool TypicalRun(IBaseMgrService* service) {
+struct Options {
+    std::string settingsFile = "minimal-host.ini";
+    bool namedSettingsFile = false;
+    int sipPort = 5070;
+    std::string component;
+};
+
+bool ParseCommandLine(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--settings" && i + 1 < argc) {
+            options.settingsFile = argv[++i];
+            options.namedSettingsFile = true;
+        } else if (argument == "--sip-port" && i + 1 < argc) {
+            char* end = nullptr;
+            const long port = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *end != '\0' || port < 1 || port > 65535) return false;
+            options.sipPort = static_cast<int>(port);
+        } else if (argument.rfind("--", 0) != 0 && options.component.empty()) {
+            options.component = argument;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TypicalRun(IBaseMgrService* service, const std::string& file, int port, bool keepFile) {
     bool good = true;
     const char* version = service->GetVersion();
     std::printf("component %s, built against %s\n", version, BASEMGR_VERSION);
     if (!Check(VersionServes(version), "GetVersion: a version this host can use")) return false;
     IBaseMgrSettings* settings = service->GetSettings();
     if (!Check(settings != nullptr, "GetSettings")) return false;
-    const char* file = "minimal-host.ini";
-    good &= Check(settings->SetSIPLocalPort(5070) == 0, "SetSIPLocalPort(5070)");
+    std::printf("settings file %s, SIP port %d\n", file.c_str(), port);
+    // Another port first, so that the load below has something to give back.
+    const int other = port == 65535 ? port - 1 : port + 1;
+    good &= Check(settings->SetSIPLocalPort(port) == 0, "SetSIPLocalPort");
     good &= Check(settings->SetSIPLocalPort(0) == -1, "SetSIPLocalPort(0) refused");
     good &= Check(service->GetLastFailure(nullptr, 0) == kBaseMgrSettingRefused, "GetLastFailure names the refusal");
-    good &= Check(settings->SaveSettings(file) == 0, "SaveSettings");
-    good &= Check(settings->SetSIPLocalPort(5080) == 0, "SetSIPLocalPort(5080)");
-    good &=
-        Check(settings->LoadSettings(file) == 0 && settings->GetSIPLocalPort() == 5070, "LoadSettings gives back 5070");
+    good &= Check(settings->SaveSettings(file.c_str()) == 0, "SaveSettings");
+    good &= Check(settings->SetSIPLocalPort(other) == 0, "SetSIPLocalPort(another port)");
+    good &= Check(settings->LoadSettings(file.c_str()) == 0 && settings->GetSIPLocalPort() == port,
+                  "LoadSettings gives back the port");
 
-    // -1 when no port is free from 5070 on: a host says so and goes on.
+    // -1 when no port is free from the SIP local port on: a host says so and goes on.
     const int started = service->StartUA();
     good &= Check(started == 0 || started == -1, "StartUA");
     if (started == 0) {
-        // The port to advertise: 5070 or, when that was taken, a later one.
-        const int port = service->GetUAPort();
-        good &= Check(port >= 5070, "GetUAPort");
-        std::printf("user agent on SIP port %d\n", port);
+        // The port to advertise: the SIP local port or, when that was taken, a later one.
+        const int taken = service->GetUAPort();
+        good &= Check(taken >= port, "GetUAPort");
+        std::printf("user agent on SIP port %d\n", taken);
         good &= Check(service->StopUA() == 0, "StopUA");
         good &= Check(service->GetUAPort() == 0, "GetUAPort after StopUA");
     }
@@ -100,15 +140,25 @@ bool TypicalRun(IBaseMgrService* service) {
     good &= Check(timers->RemoveTimer(id) == 0, "RemoveTimer");
     good &= Check(timers->ClearCallback() == 0, "ClearCallback");
     good &= Check(service->ReleaseTimerService() == 0, "ReleaseTimerService");
-    std::remove(file);
+    if (!keepFile) std::remove(file.c_str());
     return good;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Options options;
+    if (!ParseCommandLine(argc, argv, options)) {
+        std::fprintf(stderr, "usage: minimal-host [--settings FILE] [--sip-port PORT] [COMPONENT-PATH]\n");
+        return 3;
+    }
     std::string error;
-    const std::string path = argc > 1 ? argv[1] : ComponentBesideProgram(error);
+    const std::string file = FullPathOf(options.settingsFile, error);
+    if (file.empty()) {
+        std::fprintf(stderr, "minimal-host: no full path for %s: %s\n", options.settingsFile.c_str(), error.c_str());
+        return 3;
+    }
+    const std::string path = !options.component.empty() ? options.component : ComponentBesideProgram(error);
     GetBaseMgrServiceFn get = path.empty() ? nullptr : LoadComponent(path, error);
     if (get == nullptr) {
         std::fprintf(stderr, "minimal-host: cannot load %s: %s\n", path.c_str(), error.c_str());
@@ -116,7 +166,7 @@ int main(int argc, char** argv) {
     }
     IBaseMgrService* service = get();  // one reference; null: out of memory
     if (!Check(service != nullptr, "GetBaseMgrService")) return 1;
-    const bool good = TypicalRun(service);
+    const bool good = TypicalRun(service, file, options.sipPort, options.namedSettingsFile);
     service->Release();  // the last reference destroys it
     UnloadComponent();
     std::printf("minimal-host: %s\n", good ? "every step as expected" : "a step failed");
