@@ -13,7 +13,10 @@
 
 class IBaseMgrSettings {
 public:
-    // Applies the defaults in order; stops at the first refused one (-1).
+    // Applies the reset values in order: Chinese (one way: SetLanguage(1)
+    // changes nothing afterwards), SIP port 5060, RTP port base 10500,
+    // encryption on, IPv6 on. Stops at the first refused one (-1), which is
+    // encryption, so IPv6 keeps its value.
     virtual int ResetSettings() = 0;
     // Writes the settings to section "BaseMgrSetting" of the named file.
     virtual int SaveSettings(const char* fileName) = 0;

@@ -113,7 +113,7 @@ void RecordValueRefused(const char* setter, int value, const char* why) noexcept
 void RecordResetRefused(std::size_t refused) noexcept {
     const SettingKey& key = kSettingKeys[refused];
     FailureText text;
-    text.Add("ResetSettings: the default ").Add(key.name).Add("=").Add(key.resetValue).Add(" is refused");
+    text.Add("ResetSettings: the reset value ").Add(key.name).Add("=").Add(key.resetValue).Add(" is refused");
     if (kKeyStores[refused].refusal != nullptr) text.Add(" (").Add(kKeyStores[refused].refusal).Add(")");
     if (refused + 1 < kSettingKeyCount) {
         text.Add(", so ");

@@ -27,7 +27,7 @@ TEST_F(HostProgramTest, ShortRunTakesEveryStepOnOneLineInOrder) {
     const ChildResult result = Run({"--seconds", "1", "--interval", "100", "--settings", SettingsFile()});
 
     EXPECT_TRUE(InOrder(result.out, {"library: loaded " + BinFolder(), "service: taken",
-                                     "settings: no file at " + SettingsFile() + ", using the defaults",
+                                     "settings: no file at " + SettingsFile() + ", using the initial values",
                                      "settings: Language=english SIPLocalPort=", "user agent: ", "timer: ",
                                      "run: for 1 s", "run: ended after ", "user agent: ", "service: released"}));
     for (const std::string& line : Lines(result.out)) EXPECT_TRUE(IsStepLine(line)) << line;
@@ -380,7 +380,7 @@ TEST_F(HostProgramTest, DefaultSettingsFileIsInTheUsersConfigurationFolder) {
 
     const ChildResult missing = Run({"--show"}, environment);
     EXPECT_EQ(missing.exitCode, 0) << missing.err;
-    EXPECT_TRUE(Contains(missing.out, "settings: no file at " + expected + ", using the defaults")) << missing.out;
+    EXPECT_TRUE(Contains(missing.out, "settings: no file at " + expected + ", using the initial values")) << missing.out;
 
     fs::create_directories(config / "basemgr");
     std::ofstream(expected) << "";
@@ -441,7 +441,7 @@ TEST_F(HostProgramTest, FileNamesAreEscapedIntoOneLineEach) {
         for (const std::string& line : Lines(shown.out)) EXPECT_TRUE(IsOneCleanLine(line)) << line;
         if (exact) {
             EXPECT_TRUE(
-                Contains(shown.out, "settings: no file at " + base + each.shown + "/basemgr.ini, using the defaults"))
+                Contains(shown.out, "settings: no file at " + base + each.shown + "/basemgr.ini, using the initial values"))
                 << shown.out;
         }
 

@@ -101,7 +101,8 @@ std::string UsageText(const std::string& defaultSettingsFile) {
            "Options:\n"
            "  --library PATH    the component to load (default: BaseMgrService next to\n"
            "                    this program, or where it was installed with it)\n"
-           "  --settings FILE   the settings file; a missing file means the defaults\n"
+           "  --settings FILE   the settings file; a missing file means the initial values:\n"
+           "                    English, 5060, 10500, no encryption, no IPv6\n"
            "                    (default: " +
            defaultSettingsFile +
            ")\n"
@@ -116,7 +117,12 @@ std::string UsageText(const std::string& defaultSettingsFile) {
            "                    EnableEncrypt=0|1 (not supported: always refused);\n"
            "                    EnableIPv6=0|1.\n"
            "                    A refused value ends the program before anything starts.\n"
-           "  --reset           apply the component's defaults (before any --set)\n"
+           "  --reset           apply the component's reset values (before any --set):\n"
+           "                    Chinese, 5060, 10500, then encryption, which is refused,\n"
+           "                    so IPv6 stays. One way: the language stays Chinese\n"
+           "                    (Language=english is refused after it) and the end of\n"
+           "                    the run saves it; only editing or removing the file\n"
+           "                    brings English back\n"
            "  --show            print the settings and exit; nothing is started or saved\n"
            "  --quiet           print the timer reports only\n"
            "  --json            print one JSON object per line for each event\n"

@@ -71,7 +71,7 @@ bool PrepareSettings(IBaseMgrService& service, IBaseMgrSettings& settings, const
         reporter.Step("settings", "loaded from " + file, "settings_load",
                       JsonObject().Add("file", file).Add("found", true).Add("result", result));
     } else {
-        reporter.Step("settings", "no file at " + file + ", using the defaults", "settings_load",
+        reporter.Step("settings", "no file at " + file + ", using the initial values", "settings_load",
                       JsonObject().Add("file", file).Add("found", false));
     }
 
@@ -80,12 +80,12 @@ bool PrepareSettings(IBaseMgrService& service, IBaseMgrSettings& settings, const
         JsonObject fields;
         fields.Add("result", result);
         if (result == 0) {
-            reporter.Step("reset", "every default applied", "reset", fields);
+            reporter.Step("reset", "every reset value applied", "reset", fields);
         } else {
             const Failure failure = LastFailure(service);
             reporter.Step("reset",
                           "partly applied (ResetSettings " + std::to_string(result) +
-                              "): the component stops at the first default it refuses; "
+                              "): the component stops at the first reset value it refuses; "
                               "the settings below show what took; " +
                               failure.Described(),
                           "reset", failure.AddTo(fields));

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+// The sample output of README.md and docs/HOST-PROGRAM.md against real runs:
+// line for line, the same words and the same numbers, except the paths of
+// this machine, the SIP port found and elapsed times (within half a second).
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HostProgramFixture.h"
+#include "os/BoundSocket.h"
+#include "os/Sockets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Document(const char* relativePath) {
+    std::ifstream in(fs::path(BASEMGR_SOURCE_DIR) / relativePath, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines of the first ```text fence after marker; empty when there is none.
+std::vector<std::string> FenceAfter(const std::string& document, const std::string& marker) {
+    const std::size_t at = document.find(marker);
+    if (at == std::string::npos) return {};
+    const std::string open = "```text\n";
+    const std::size_t start = document.find(open, at);
+    if (start == std::string::npos) return {};
+    const std::size_t end = document.find("```", start + open.size());
+    if (end == std::string::npos) return {};
+    return Lines(document.substr(start + open.size(), end - start - open.size()));
+}
+
+// Markdown's line breaks and indentation as single spaces.
+std::string OneLine(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
+
+const std::regex kNumber("[0-9]+(\\.[0-9]+)?");
+
+std::vector<double> Numbers(const std::string& line) {
+    std::vector<double> numbers;
+    for (std::sregex_iterator it(line.begin(), line.end(), kNumber), end; it != end; ++it)
+        numbers.push_back(std::atof(it->str().c_str()));
+    return numbers;
+}
+
+// Whether a real line is what the sample line shows: the same text around the
+// numbers, and the same numbers but for what depends on the machine and the
+// moment.
+::testing::AssertionResult SameAsSample(const std::string& sample, const std::string& real) {
+    const std::string shape = std::regex_replace(sample, kNumber, "#");
+    if (std::regex_replace(real, kNumber, "#") != shape)
+        return ::testing::AssertionFailure() << "sample \"" << sample << "\", real \"" << real << "\"";
+    const std::vector<double> shown = Numbers(sample);
+    const std::vector<double> got = Numbers(real);
+    const bool anyPort = sample.rfind("user agent: started on SIP port ", 0) == 0;
+    const bool timed = sample.rfind("report: ", 0) == 0 || sample.rfind("run: ended after ", 0) == 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        // A line's first number is the time since the start.
+        const bool close = got[i] >= shown[i] - 0.5 && got[i] <= shown[i] + 0.5;
+        if (anyPort || ((timed && i == 0) ? close : got[i] == shown[i])) continue;
+        return ::testing::AssertionFailure()
+               << "number " << i + 1 << ": sample \"" << sample << "\", real \"" << real << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// README's "Run it": the default run of 5 s, the settings file not there yet.
+TEST_F(HostProgramTest, ReadmesSampleRunIsWhatARunPrints) {
+    const std::vector<std::string> sample = FenceAfter(Document("README.md"), "scripts/run-host.sh --help");
+    ASSERT_FALSE(sample.empty()) << "no sample run in README.md";
+    const std::string settings = (fs::path(Folder()) / "basemgr" / "basemgr.ini").string();
+
+    const ChildResult result = Run({"--settings", settings});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    const std::vector<std::string> real = Lines(result.out);
+
+    ASSERT_FALSE(real.empty());
+    const std::string loaded = "library: loaded ";
+    ASSERT_EQ(real[0].rfind(loaded, 0), 0u) << real[0];
+    const std::string component = real[0].substr(loaded.size());
+    ASSERT_EQ(sample.size(), real.size()) << result.out;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        std::string shown = Replaced(sample[i], "/home/me/basemgr/build-host/bin/libBaseMgrService.so", component);
+        shown = Replaced(shown, "/home/me/.config/basemgr/basemgr.ini", settings);
+        EXPECT_TRUE(SameAsSample(shown, real[i])) << "line " << i + 1;
+    }
+}
+
+// HOST-PROGRAM's --json example is a real report event.
+TEST_F(HostProgramTest, HostProgramsJsonReportIsWhatARunPrints) {
+    std::smatch found;
+    const std::string document = Document("docs/HOST-PROGRAM.md");
+    ASSERT_TRUE(std::regex_search(document, found, std::regex("\\{\"event\":\"report\"[^`]*\\}")));
+    const std::string sample = found.str();
+
+    const ChildResult result = Run({"--json", "--seconds", "2", "--settings", SettingsFile()});
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    std::string first;
+    for (const std::string& line : Lines(result.out))
+        if (first.empty() && JsonField(line, "event") == "report") first = line;
+    ASSERT_FALSE(first.empty()) << result.out;
+    // elapsed_ms, then total and id as shown.
+    const std::vector<double> shown = Numbers(sample);
+    const std::vector<double> got = Numbers(first);
+    ASSERT_EQ(std::regex_replace(first, kNumber, "#"), std::regex_replace(sample, kNumber, "#")) << first;
+    EXPECT_GE(got[0], 1000) << first;
+    EXPECT_LE(got[0], 1500) << first;
+    EXPECT_EQ(std::vector<double>(got.begin() + 1, got.end()), std::vector<double>(shown.begin() + 1, shown.end()))
+        << "sample " << sample << ", real " << first;
+}
+
+// The failed start both documents show: every SIP port of the search held.
+TEST_F(HostProgramTest, TheDocumentsFailedStartIsWhatARunPrints) {
+    const std::vector<std::string> readme = FenceAfter(Document("README.md"), "the run says so in the chosen language");
+    ASSERT_EQ(readme.size(), 1u);
+    std::smatch found;
+    const std::string hostProgram = OneLine(Document("docs/HOST-PROGRAM.md"));
+    ASSERT_TRUE(std::regex_search(hostProgram, found, std::regex("user agent: not started [^`]*\\(reason 102\\)")));
+
+    // 65535 alone is searched from 65535; held for UDP here, or by another program.
+    ASSERT_EQ(os::SocketStartup(0x0202), 0);
+    os::BoundSocket held;
+    held.Bind(os::Transport::kUdp, 65535);
+    const ChildResult result = Run({"--seconds", "0", "--settings", SettingsFile(), "--set", "SIPLocalPort=65535"});
+    os::SocketCleanup();
+    std::string real;
+    for (const std::string& line : Lines(result.out))
+        if (line.rfind("user agent: not started", 0) == 0) real = line;
+    ASSERT_FALSE(real.empty()) << result.out;
+    // Only the port range differs from the samples' default search.
+    const std::string from = Replaced(real, "from 65535 to 65535", "from 5060 to 5559");
+    EXPECT_EQ(from, readme[0]);
+    EXPECT_EQ(from, found.str());
+}
+
+}  // namespace
