@@ -380,7 +380,8 @@ TEST_F(HostProgramTest, DefaultSettingsFileIsInTheUsersConfigurationFolder) {
 
     const ChildResult missing = Run({"--show"}, environment);
     EXPECT_EQ(missing.exitCode, 0) << missing.err;
-    EXPECT_TRUE(Contains(missing.out, "settings: no file at " + expected + ", using the initial values")) << missing.out;
+    EXPECT_TRUE(Contains(missing.out, "settings: no file at " + expected + ", using the initial values"))
+        << missing.out;
 
     fs::create_directories(config / "basemgr");
     std::ofstream(expected) << "";
