@@ -40,6 +40,15 @@ std::vector<std::string> FenceAfter(const std::string& document, const std::stri
 // Markdown's line breaks and indentation as single spaces.
 std::string OneLine(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
 
+// The samples are Linux runs. Windows counts the totals by GetTickCount,
+// which moves in steps of 10 to 16 ms, so the pass at a second may find
+// 999 ms gone and report one whole interval fewer.
+#ifdef _WIN32
+constexpr double kTotalBelowSample = 1;
+#else
+constexpr double kTotalBelowSample = 0;
+#endif
+
 const std::regex kNumber("[0-9]+(\\.[0-9]+)?");
 
 std::vector<double> Numbers(const std::string& line) {
@@ -63,7 +72,8 @@ std::vector<double> Numbers(const std::string& line) {
     for (std::size_t i = 0; i < shown.size(); ++i) {
         // A line's first number is the time since the start.
         const bool close = got[i] >= shown[i] - 0.5 && got[i] <= shown[i] + 0.5;
-        if (anyPort || ((timed && i == 0) ? close : got[i] == shown[i])) continue;
+        const bool total = timed && i == 1 && got[i] >= shown[i] - kTotalBelowSample && got[i] <= shown[i];
+        if (anyPort || total || ((timed && i == 0) ? close : got[i] == shown[i])) continue;
         return ::testing::AssertionFailure()
                << "number " << i + 1 << ": sample \"" << sample << "\", real \"" << real << "\"";
     }
@@ -117,8 +127,10 @@ TEST_F(HostProgramTest, HostProgramsJsonReportIsWhatARunPrints) {
     ASSERT_EQ(std::regex_replace(first, kNumber, "#"), std::regex_replace(sample, kNumber, "#")) << first;
     EXPECT_GE(got[0], 1000) << first;
     EXPECT_LE(got[0], 1500) << first;
-    EXPECT_EQ(std::vector<double>(got.begin() + 1, got.end()), std::vector<double>(shown.begin() + 1, shown.end()))
-        << "sample " << sample << ", real " << first;
+    ASSERT_EQ(got.size(), 3u) << first;
+    EXPECT_GE(got[1], shown[1] - kTotalBelowSample) << "total: sample " << sample << ", real " << first;
+    EXPECT_LE(got[1], shown[1]) << "total: sample " << sample << ", real " << first;
+    EXPECT_EQ(got[2], shown[2]) << "id: sample " << sample << ", real " << first;
 }
 
 // The failed start both documents show: every SIP port of the search held.
