@@ -213,7 +213,8 @@ tail -1 "$work/example.txt"
   fail "minimal-host --settings --sip-port: $(cat "$work/example-args.txt")"
 grep -q "^settings file $work/example-args.ini, SIP port 5093$" "$work/example-args.txt" ||
   fail "minimal-host: not the full path and port: $(cat "$work/example-args.txt")"
-grep -qx "SIPLocalPort=5093" "$work/example-args.ini" || fail "minimal-host: $work/example-args.ini without its port"
+tr -d '\r' <"$work/example-args.ini" | grep -qx "SIPLocalPort=5093" ||
+  fail "minimal-host: $work/example-args.ini without its port"
 cmake -DPACKAGE_DIR="$prefix/lib/$multiarch/cmake/BaseMgrService" -P scripts/check-package-version.cmake
 export PKG_CONFIG_PATH=$prefix/lib/$multiarch/pkgconfig
 component=$(pkg-config --variable=component basemgrservice)
