@@ -441,8 +441,8 @@ TEST_F(HostProgramTest, FileNamesAreEscapedIntoOneLineEach) {
         EXPECT_EQ(Lines(shown.out).size(), plainLines) << shown.out;
         for (const std::string& line : Lines(shown.out)) EXPECT_TRUE(IsOneCleanLine(line)) << line;
         if (exact) {
-            EXPECT_TRUE(
-                Contains(shown.out, "settings: no file at " + base + each.shown + "/basemgr.ini, using the initial values"))
+            EXPECT_TRUE(Contains(
+                shown.out, "settings: no file at " + base + each.shown + "/basemgr.ini, using the initial values"))
                 << shown.out;
         }
 
