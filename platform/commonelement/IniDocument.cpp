@@ -17,11 +17,14 @@
 #define INIDOCUMENT_BLOCKS 1
 #endif
 
-// The line filter of the passes runs once a line: inlined where it is used.
+// The line filter of the passes runs once a line: inlined where it is used;
+// its rare branch is kept out, so that the common one stays small.
 #if defined(__GNUC__)
 #define INIDOCUMENT_INLINE __attribute__((always_inline)) inline
+#define INIDOCUMENT_OUT_OF_LINE __attribute__((noinline))
 #else
 #define INIDOCUMENT_INLINE inline
+#define INIDOCUMENT_OUT_OF_LINE
 #endif
 
 namespace {
@@ -385,7 +388,7 @@ public:
 
     // Whether the text at at may start with name, as names are compared:
     // decided here only where that costs a few loads (see MatchName).
-    bool StartsWith(std::size_t at, const Name* name) const {
+    INIDOCUMENT_OUT_OF_LINE bool StartsWith(std::size_t at, const Name* name) const {
         if (name == nullptr || !name->matchable || name->hasLineEnd || name->hasEquals) return true;
         return end_ - at >= name->folded.size() && SameFolded(units_.data + at, *name);
     }
