@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "os/CriticalSection.h"
 #include "os/EscapedText.h"
@@ -57,19 +58,19 @@ Record* OwnRecord(bool make) noexcept {
     }
     Record* record = static_cast<Record*>(recordSlot.Get());
     if (record != nullptr || !make) return record;
-    record = static_cast<Record*>(std::malloc(sizeof(Record)));
-    if (record == nullptr) {
+    // From malloc, not operator new: the host's or a test's replaced operator
+    // new never sees it, and a failure record needs no exception path.
+    void* const memory = std::malloc(sizeof(Record));
+    if (memory == nullptr) {
         recordSlot.Set(&shared);
         return &shared;
     }
+    record = new (memory) Record();
     if (!recordSlot.Set(record)) {
         std::free(record);
         return &shared;
     }
-    record->previous = nullptr;
     record->next = records;
-    record->code = 0;
-    record->text[0] = '\0';
     if (records != nullptr) records->previous = record;
     records = record;
     return record;
