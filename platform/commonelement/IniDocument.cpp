@@ -68,7 +68,14 @@ bool HoldsAny(const std::string& text, const char* characters) {
     return text.find_first_of(characters) != std::string::npos;
 }
 
-bool IsWritableName(const std::string& name) { return !Trimmed(name).empty() && !HoldsAny(name, "]=\r\n"); }
+// The first character of name that is not a blank, or its end.
+std::size_t FirstNotBlank(const std::string& name) {
+    std::size_t at = 0;
+    while (at < name.size() && IsBlankChar(name[at])) ++at;
+    return at;
+}
+
+bool IsWritableName(const std::string& name) { return FirstNotBlank(name) < name.size() && !HoldsAny(name, "]=\r\n"); }
 
 const char kUtf8Mark[] = "\xEF\xBB\xBF";
 const char kUtf16LeMark[] = "\xFF\xFE";
@@ -812,37 +819,43 @@ bool Plan(const Reader& reader, const std::string& bytes, const IniDocument::Edi
     using Units = typename UnitsOf<Reader>::Type;
     struct Key {
         std::string text;
-        Name name;
         const std::string* value;
     };
     struct Section {
         std::string text;
         Name name;
         std::vector<Key> keys;
+        std::vector<Name> names;  // of the keys, as the pass takes them
     };
     std::vector<Section> sections;
+    sections.reserve(count);  // a pointer to one stays valid
+    Section* current = nullptr;
     for (std::size_t e = 0; e < count; ++e) {
-        Name sectionName = reader.NameFor(Trimmed(edits[e].section));
-        Name keyName = reader.NameFor(Trimmed(edits[e].key));
-        if (!sectionName.matchable || !keyName.matchable) return false;
-        Section* section = nullptr;
-        for (Section& each : sections)
-            if (SameName<Units>(each.name, sectionName)) section = &each;
-        if (section == nullptr) {
-            sections.push_back(Section{Trimmed(edits[e].section), std::move(sectionName), {}});
-            section = &sections.back();
+        // The edits of a batch mostly name one section, spelled alike.
+        if (current == nullptr || edits[e].section != edits[e - 1].section) {
+            Name sectionName = reader.NameFor(Trimmed(edits[e].section));
+            if (!sectionName.matchable) return false;
+            current = nullptr;
+            for (Section& each : sections)
+                if (SameName<Units>(each.name, sectionName)) current = &each;
+            if (current == nullptr) {
+                sections.push_back(Section{Trimmed(edits[e].section), std::move(sectionName), {}, {}});
+                current = &sections.back();
+            }
         }
-        Key* key = nullptr;
-        for (Key& each : section->keys)
-            if (SameName<Units>(each.name, keyName)) key = &each;
-        if (key == nullptr) {
-            section->keys.push_back(Key{Trimmed(edits[e].key), std::move(keyName), &edits[e].value});
-        } else if (key->value->empty()) {
+        Name keyName = reader.NameFor(Trimmed(edits[e].key));
+        if (!keyName.matchable) return false;
+        std::size_t k = 0;
+        while (k < current->names.size() && !SameName<Units>(current->names[k], keyName)) ++k;
+        if (k == current->names.size()) {
+            current->keys.push_back(Key{Trimmed(edits[e].key), &edits[e].value});
+            current->names.push_back(std::move(keyName));
+        } else if (current->keys[k].value->empty()) {
             // An empty value leaves the blanks around it to the trim, so the
             // next value of the key goes after them: Set alone knows where.
             return false;
         } else {
-            key->value = &edits[e].value;
+            current->keys[k].value = &edits[e].value;
         }
     }
     const std::string eol = reader.LineEnding();
@@ -850,7 +863,6 @@ bool Plan(const Reader& reader, const std::string& bytes, const IniDocument::Edi
     // terminator, and the next new line then goes after that LF: Set alone
     // knows where each goes.
     if (eol == "\r") return false;
-    std::vector<Name> names;
     std::vector<typename Reader::KeySpan> lines;
     for (const Section& section : sections) {
         auto span = reader.FindSection(section.name);
@@ -861,11 +873,9 @@ bool Plan(const Reader& reader, const std::string& bytes, const IniDocument::Edi
                                      reader.FromText("[" + section.text + "]" + eol + added), 0});
             continue;
         }
-        names.clear();
-        for (const Key& key : section.keys) names.push_back(key.name);
-        lines.assign(names.size(), typename Reader::KeySpan());
-        reader.FindKeys(span, names.data(), names.size(), lines.data());
-        for (std::size_t k = 0; k < names.size(); ++k) {
+        lines.assign(section.names.size(), typename Reader::KeySpan());
+        reader.FindKeys(span, section.names.data(), section.names.size(), lines.data());
+        for (std::size_t k = 0; k < section.names.size(); ++k) {
             const std::string text = EncodeValue(*section.keys[k].value);
             const auto& line = lines[k];
             if (!line.found) {
@@ -922,8 +932,8 @@ void IniDocument::FindKeys(const std::string& section, const char* const keys[],
 
 bool IniDocument::IsWritable(const std::string& section, const std::string& key, const std::string& value) {
     if (!IsWritableName(section) || !IsWritableName(key) || HoldsAny(value, "\r\n")) return false;
-    const std::string name = Trimmed(key);
-    return name.front() != '[' && name.front() != ';';
+    const char first = key[FirstNotBlank(key)];
+    return first != '[' && first != ';';
 }
 
 bool IniDocument::Accepts(const std::string& section, const std::string& key, const std::string& value) const {
@@ -1017,13 +1027,14 @@ bool IniDocument::PlanAll(const Edit edits[], std::size_t count) {
     planned_.reset();
     for (std::size_t e = 0; e < count; ++e)
         if (!Accepts(edits[e].section, edits[e].key, edits[e].value)) return false;
-    auto planned = std::make_shared<Planned>();
-    const int found = WithReader(bytes_, encoding_, end_, [&](const auto& reader) {
-        return Sorted(reader, bytes_, edits, count, planned->splices);
-    });
+    std::vector<Splice> splices;
+    const int found = WithReader(bytes_, encoding_, end_,
+                                 [&](const auto& reader) { return Sorted(reader, bytes_, edits, count, splices); });
     if (found < 0) return WouldChange(edits, count);
-    planned_ = std::move(planned);
-    return found > 0;
+    // With nothing to make, no plan is kept.
+    if (found == 0) return false;
+    planned_ = std::make_shared<Planned>(Planned{std::move(splices)});
+    return true;
 }
 
 IniDocument::SetResult IniDocument::MakePlanned() {
