@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,7 +37,27 @@ std::vector<std::string> FenceAfter(const std::string& document, const std::stri
 }
 
 // Markdown's line breaks and indentation as single spaces.
-std::string OneLine(const std::string& text) { return std::regex_replace(text, std::regex("\\s+"), " "); }
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (const char c : text) {
+        const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!space)
+            line += c;
+        else if (line.empty() || line.back() != ' ')
+            line += ' ';
+    }
+    return line;
+}
+
+// The text from the first begin through the end that follows it; empty when
+// either is missing.
+std::string Span(const std::string& text, const std::string& begin, const std::string& end) {
+    const std::size_t start = text.find(begin);
+    if (start == std::string::npos) return std::string();
+    const std::size_t stop = text.find(end, start + begin.size());
+    if (stop == std::string::npos) return std::string();
+    return text.substr(start, stop + end.size() - start);
+}
 
 // The samples are Linux runs. Windows counts the totals by GetTickCount,
 // which moves in steps of 10 to 16 ms, so the pass at a second may find
@@ -49,12 +68,33 @@ constexpr double kTotalBelowSample = 1;
 constexpr double kTotalBelowSample = 0;
 #endif
 
-const std::regex kNumber("[0-9]+(\\.[0-9]+)?");
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The line with each number (digits, perhaps a point and more digits) as
+// "#", and the numbers.
+std::string Shape(const std::string& line, std::vector<double>* numbers = nullptr) {
+    std::string shape;
+    for (std::size_t i = 0; i < line.size();) {
+        if (!IsDigit(line[i])) {
+            shape += line[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < line.size() && IsDigit(line[end])) ++end;
+        if (end + 1 < line.size() && line[end] == '.' && IsDigit(line[end + 1])) {
+            ++end;
+            while (end < line.size() && IsDigit(line[end])) ++end;
+        }
+        if (numbers != nullptr) numbers->push_back(std::atof(line.substr(i, end - i).c_str()));
+        shape += '#';
+        i = end;
+    }
+    return shape;
+}
 
 std::vector<double> Numbers(const std::string& line) {
     std::vector<double> numbers;
-    for (std::sregex_iterator it(line.begin(), line.end(), kNumber), end; it != end; ++it)
-        numbers.push_back(std::atof(it->str().c_str()));
+    Shape(line, &numbers);
     return numbers;
 }
 
@@ -62,8 +102,7 @@ std::vector<double> Numbers(const std::string& line) {
 // numbers, and the same numbers but for what depends on the machine and the
 // moment.
 ::testing::AssertionResult SameAsSample(const std::string& sample, const std::string& real) {
-    const std::string shape = std::regex_replace(sample, kNumber, "#");
-    if (std::regex_replace(real, kNumber, "#") != shape)
+    if (Shape(real) != Shape(sample))
         return ::testing::AssertionFailure() << "sample \"" << sample << "\", real \"" << real << "\"";
     const std::vector<double> shown = Numbers(sample);
     const std::vector<double> got = Numbers(real);
@@ -110,10 +149,8 @@ TEST_F(HostProgramTest, ReadmesSampleRunIsWhatARunPrints) {
 
 // HOST-PROGRAM's --json example is a real report event.
 TEST_F(HostProgramTest, HostProgramsJsonReportIsWhatARunPrints) {
-    std::smatch found;
-    const std::string document = Document("docs/HOST-PROGRAM.md");
-    ASSERT_TRUE(std::regex_search(document, found, std::regex("\\{\"event\":\"report\"[^`]*\\}")));
-    const std::string sample = found.str();
+    const std::string sample = Span(Document("docs/HOST-PROGRAM.md"), "{\"event\":\"report\"", "}");
+    ASSERT_FALSE(sample.empty()) << "no report event in docs/HOST-PROGRAM.md";
 
     const ChildResult result = Run({"--json", "--seconds", "2", "--settings", SettingsFile()});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
@@ -124,7 +161,7 @@ TEST_F(HostProgramTest, HostProgramsJsonReportIsWhatARunPrints) {
     // elapsed_ms, then total and id as shown.
     const std::vector<double> shown = Numbers(sample);
     const std::vector<double> got = Numbers(first);
-    ASSERT_EQ(std::regex_replace(first, kNumber, "#"), std::regex_replace(sample, kNumber, "#")) << first;
+    ASSERT_EQ(Shape(first), Shape(sample)) << first;
     EXPECT_GE(got[0], 1000) << first;
     EXPECT_LE(got[0], 1500) << first;
     ASSERT_EQ(got.size(), 3u) << first;
@@ -137,9 +174,9 @@ TEST_F(HostProgramTest, HostProgramsJsonReportIsWhatARunPrints) {
 TEST_F(HostProgramTest, TheDocumentsFailedStartIsWhatARunPrints) {
     const std::vector<std::string> readme = FenceAfter(Document("README.md"), "the run says so in the chosen language");
     ASSERT_EQ(readme.size(), 1u);
-    std::smatch found;
-    const std::string hostProgram = OneLine(Document("docs/HOST-PROGRAM.md"));
-    ASSERT_TRUE(std::regex_search(hostProgram, found, std::regex("user agent: not started [^`]*\\(reason 102\\)")));
+    const std::string hostProgram =
+        Span(OneLine(Document("docs/HOST-PROGRAM.md")), "user agent: not started ", "(reason 102)");
+    ASSERT_FALSE(hostProgram.empty()) << "no failed start in docs/HOST-PROGRAM.md";
 
     // 65535 alone is searched from 65535; held for UDP here, or by another program.
     ASSERT_EQ(os::SocketStartup(0x0202), 0);
@@ -154,7 +191,7 @@ TEST_F(HostProgramTest, TheDocumentsFailedStartIsWhatARunPrints) {
     // Only the port range differs from the samples' default search.
     const std::string from = Replaced(real, "from 65535 to 65535", "from 5060 to 5559");
     EXPECT_EQ(from, readme[0]);
-    EXPECT_EQ(from, found.str());
+    EXPECT_EQ(from, hostProgram);
 }
 
 }  // namespace
