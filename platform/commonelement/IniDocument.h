@@ -112,13 +112,16 @@ public:
     // would leave; refused (the text untouched) when Set would refuse any of
     // them. One pass over the text for each section named (one in all for
     // edits of one section) and one copy of it; kUnchanged when the bytes
-    // stay as they are.
+    // stay as they are. Made edit by edit where only that gives those bytes:
+    // a text whose lines end in a lone CR, a key given an empty value and
+    // then another.
     SetResult SetAll(const Edit edits[], std::size_t count);
     // Whether SetAll would change the text: the same pass, no copy.
     bool WouldChange(const Edit edits[], std::size_t count) const;
-    // WouldChange, keeping what the pass found when it can: MakePlanned
-    // then makes the edits on this same text without another pass. Any edit
-    // of the text lets the plan go.
+    // WouldChange, keeping what the pass found when the edits change the
+    // text (and the pass alone can tell where; see SetAll): MakePlanned then
+    // makes them on this same text without another pass. Any edit of the
+    // text lets the plan go; a copy of the document shares it.
     bool PlanAll(const Edit edits[], std::size_t count);
     bool HasPlan() const { return planned_ != nullptr; }
     // The planned edits made as SetAll makes them; kUnchanged without a plan.
