@@ -1005,11 +1005,12 @@ IniDocument::SetResult IniDocument::SetAll(const Edit edits[], std::size_t count
         bytes_.swap(edited);
         return SetResult::kChanged;
     }
-    // A name that matches nothing in this encoding: each edit on its own.
-    bool changed = false;
-    for (std::size_t e = 0; e < count; ++e)
-        changed = Set(edits[e].section, edits[e].key, edits[e].value) == SetResult::kChanged || changed;
-    return changed ? SetResult::kChanged : SetResult::kUnchanged;
+    // Each edit on its own (see Plan); unchanged, as above, when the bytes
+    // come back as they were, so the text is kept to compare (a rare text:
+    // a third copy for a moment).
+    const std::string before = bytes_;
+    for (std::size_t e = 0; e < count; ++e) Set(edits[e].section, edits[e].key, edits[e].value);
+    return bytes_ == before ? SetResult::kUnchanged : SetResult::kChanged;
 }
 
 bool IniDocument::WouldChange(const Edit edits[], std::size_t count) const {
