@@ -187,9 +187,10 @@ guest_init() {
 # The guest's init: runs /run/job/job.sh of the host's job folder, its output
 # on the first serial port, its exit status in /run/job/status; powers off.
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/root
-mount -t proc proc /proc
-mount -t sysfs sysfs /sys
-mount -t devtmpfs devtmpfs /dev 2>/dev/null
+# The initrd hands over /proc, /sys and /dev mounted.
+mountpoint -q /proc || mount -t proc proc /proc
+mountpoint -q /sys || mount -t sysfs sysfs /sys
+mountpoint -q /dev || mount -t devtmpfs devtmpfs /dev
 mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
 for folder in /dev/shm /tmp /var/tmp /run; do mount -t tmpfs -o mode=1777 tmpfs "$folder"; done
@@ -219,7 +220,7 @@ make_guest_disk() {
   cp "$(ls "$root"/boot/initrd.img-* | sort -V | tail -1)" "$guest.new/initrd.img"
   # Room for the booted prefix and the runs' own writes (a snapshot anyway).
   size=$(($(du -sm "$root" | cut -f1) + 2048))
-  mke2fs -q -t ext4 -L basemgr -d "$root" -F "$guest.new/disk.img" "${size}M" ||
+  mke2fs -q -t ext4 -L basemgr -d "$root" -F "$guest.new/disk.img" "${size}M" >/dev/null ||
     fail "mke2fs could not make the guest's disk"
   guest_init | sha256sum >"$guest.new/init.sha256"
   rm -rf "$guest"
