@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The ABI guard: the host interfaces and the component's export against the
-# committed baseline (tests/abi/BaseMgrService.abi), then the proof that the
-# guard catches a moved or retyped slot and accepts an appended one, and
-# every library's exports against the list in docs/ABI.md.
+# committed baselines (tests/abi/BaseMgrService.abi for x86_64,
+# BaseMgrService-i686.abi for the 32-bit data model and slots), then the proof
+# for each that the guard catches a moved or retyped slot and accepts an
+# appended one, and every library's exports against the list in docs/ABI.md.
 # Reuses the Linux suite's build (RelWithDebInfo: abidw reads debug info).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,16 +2,22 @@
 # SPDX-License-Identifier: MIT
 # The Microsoft-ABI host: built by clang in MSVC mode with no C runtime, for
 # x64 (run under Wine against the mingw-w64 build's BaseMgrService.dll) and for
-# x86 (built and checked only: this machine's kernel runs no 32-bit programs).
-# Reuses the Windows build of scripts/test-windows.sh when it exists.
+# x86 (run under 32-bit Wine in the userland of scripts/userland-i686.sh
+# against the i686 build's). Reuses the Windows builds of
+# scripts/test-windows.sh and scripts/test-windows-i686.sh when they exist.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh windows msvc
+scripts/install-deps.sh windows i686 msvc
 build=${BUILD_DIR:-build-win}
+build32=${BUILD_DIR_I686:-build-win32}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake --preset windows-x86_64 -B "$build" >/dev/null
 fi
+if [ ! -f "$build32/CMakeCache.txt" ]; then
+  cmake --preset windows-i686 -B "$build32" >/dev/null
+fi
 cmake --build "$build" -j"$(nproc)" --target BaseMgrService
+cmake --build "$build32" -j"$(nproc)" --target BaseMgrService
 out="$build/msvc-host"
 rm -rf "$out"
 tests/msvc-host/build.sh x86_64 "$out/x64"
@@ -34,26 +40,18 @@ check_image() {
 }
 check_image "$out/x64/msvc-host.exe" IMAGE_FILE_MACHINE_AMD64
 check_image "$out/x86/msvc-host.exe" IMAGE_FILE_MACHINE_I386
-# What running the x86 host would show first: every call takes the same slot,
-# with `this` in ecx, under the component's compiler and under a host's.
+# Every call takes the same slot, with `this` in ecx, under the component's
+# compiler and under a host's; and the host calls every slot.
 python3 tests/msvc-host/x86slots.py
-echo "x86 host: built and checked, not run (no 32-bit support in this kernel)"
 
 # The same prefix as scripts/test-windows.sh; booted once more if needed.
 . scripts/wine-session.sh
 start_wine_session "$build/wineprefix" "$out/wineboot.log"
-# The host runs from its own folder, away from the DLLs, as hosts do.
-component=$(winepath -w "$(cd "$build/bin" && pwd)/BaseMgrService.dll")
-settings=$(winepath -w "$(cd "$out" && pwd)/msvc-host.ini")
-# The settings' SIP port, 5071, is held meanwhile (or already taken): the host
-# checks that GetUAPort reports the later port the user agent bound.
-python3 - "$out/x64" "$component" "$settings" <<'EOF'
-import socket, subprocess, sys
-holder = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-try:
-    holder.bind(("0.0.0.0", 5071))
-except OSError:
-    pass  # taken by another process: just as good
-folder, component, settings = sys.argv[1:]
-sys.exit(subprocess.run(["wine", "./msvc-host.exe", component, settings], cwd=folder, timeout=120).returncode)
-EOF
+echo "x64 host:"
+python3 tests/msvc-host/run.py "$out/x64" "$build/bin/BaseMgrService.dll"
+wineserver -k >/dev/null 2>&1 || true
+
+# The x86 host in the 32-bit userland, with a fresh copy of its booted prefix.
+echo "x86 host:"
+scripts/userland-i686.sh --prefix "$build32/wineprefix" \
+  python3 tests/msvc-host/run.py "$out/x86" "$build32/bin/BaseMgrService.dll"

@@ -9,14 +9,14 @@
 # installed into a folder of its own and run from another) and with
 # pkg-config, the same example cross-built against the unpacked .zip with the
 # .zip's own toolchain file alone and with a bare mingw-w64 one, and run under
-# Wine the same way, every host snippet of README and HOSTING built
+# Wine the same way (the win32 .zip's under 32-bit Wine, in the userland of
+# scripts/userland-i686.sh), every host snippet of README and HOSTING built
 # (scripts/test-snippets.py), the licence in every package, the debug
 # packages used as gdb uses them (scripts/check-debug-symbols.sh), the tree
 # vendored by host projects with FetchContent and add_subdirectory
 # (scripts/test-vendoring.sh), the packages of a second build in another
 # folder byte for byte the same (scripts/test-reproducible.sh), and the whole i686 tree
-# built with warnings as errors (built and checked only: this machine cannot
-# run 32-bit programs). Also: no path of this machine in what ships, trace
+# built with warnings as errors. Also: no path of this machine in what ships, trace
 # lines naming source files relative to the tree, a version resource in every
 # Windows file, and the x86 component exporting GetBaseMgrService alone.
 set -euo pipefail
@@ -287,6 +287,25 @@ dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
 shown=$(wine "$(echo "$work"/win64/*/bin/basemgr-host.exe)" --version | tr -d '\r') ||
   fail "basemgr-host.exe --version: $shown"
 [ "$shown" = "$versions" ] || fail "basemgr-host.exe --version: $shown"
+# The same for i686, under 32-bit Wine in its userland.
+cat >"$work/win32-run.sh" <<'EOF'
+set -u
+work=$1 versions=$2
+fail() {
+  echo "test-packages: $*" >&2
+  exit 1
+}
+(cd "$work" && wine example-i686-shipped/minimal-host.exe >"$work/example-wine32.txt" 2>&1) ||
+  fail "the shipped minimal-host.exe (i686) under 32-bit Wine: $(cat "$work/example-wine32.txt")"
+tr -d '\r' <"$work/example-wine32.txt" | tail -1
+dll=$(winepath -w "$(echo "$work"/win32/*/bin/BaseMgrService.dll)")
+(cd "$work/example-i686" && wine ./minimal-host.exe "$dll" >"$work/example-wine32-dll.txt" 2>&1) ||
+  fail "minimal-host.exe (i686) under 32-bit Wine: $(cat "$work/example-wine32-dll.txt")"
+shown=$(wine "$(echo "$work"/win32/*/bin/basemgr-host.exe)" --version | tr -d '\r') ||
+  fail "basemgr-host.exe (i686) --version: $shown"
+[ "$shown" = "$versions" ] || fail "basemgr-host.exe (i686) --version: $shown"
+EOF
+scripts/userland-i686.sh --prefix "$work/wineprefix32" /bin/bash "$work/win32-run.sh" "$work" "$versions"
 
 # --- Vendoring: the hosts built in the background, run.
 step "the tree vendored by hosts (FetchContent, add_subdirectory), run on Linux and under Wine"

@@ -35,14 +35,18 @@ while IFS= read -r -d '' include; do
   [ "$count" -gt 0 ] || empty+=("$(basename "${include%\[1\]_include.cmake}")")
   expected=$((expected + count))
 done < <(find "$build/tests" -name '*\[1\]_include.cmake' -print0)
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$' "$log" | tail -1)
+if [ -z "$summary" ]; then
+  echo "test-windows-i686: CTest ended (status $status) without its summary: nothing or not all of the suite ran" >&2
+  exit 1
+fi
 if [ ${#empty[@]} -gt 0 ]; then
   echo "test-windows-i686: no tests listed by ${empty[*]}: the 32-bit Wine ran nothing there" >&2
   exit 1
 fi
-summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+$' "$log" | tail -1)
 ran=${summary##* }
-if [ -z "$summary" ] || [ "$ran" -lt "$expected" ]; then
-  echo "test-windows-i686: ${ran:-no} tests ran, but the tree's programs list $expected" >&2
+if [ "$ran" -lt "$expected" ]; then
+  echo "test-windows-i686: $ran tests ran, but the tree's programs list $expected" >&2
   exit 1
 fi
 [ "$status" -eq 0 ] || exit "$status"

@@ -41,13 +41,12 @@ prefix=
 if [ "${1:-}" = --prefix ]; then
   prefix=${2:?--prefix needs a folder}
   shift 2
-  mkdir -p "$prefix"
-  prefix=$(cd "$prefix" && pwd)
+  case "$prefix" in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
+  case "$prefix/" in "$tree"/?*) ;; *) fail "the prefix folder must be inside the checkout ($tree), not $prefix" ;; esac
 fi
 [ $# -gt 0 ] || fail "usage: userland-i686.sh [--prefix FOLDER] COMMAND [ARGUMENT...]"
 cwd=$(pwd)
 case "$cwd/" in "$tree"/*) ;; *) fail "run it from inside the checkout ($tree), not $cwd" ;; esac
-case "${prefix:-$tree}/" in "$tree"/*) ;; *) fail "the prefix folder must be inside the checkout" ;; esac
 [ "$(id -u)" -eq 0 ] || fail "needs root: mmdebstrap, chroot and namespaces (or run the test command as root)"
 "$here/install-deps.sh" i686 || fail "the userland needs mmdebstrap: apt-get install mmdebstrap"
 
@@ -184,7 +183,7 @@ guest_init() {
   cat <<'EOF'
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The guest's init: runs /run/job/job.sh of the host's job folder, its output
+# The guest's init: runs /run/job/job.sh of the host's job folder (bash), its output
 # on the first serial port, its exit status in /run/job/status; powers off.
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 HOME=/root
 # The initrd hands over /proc, /sys and /dev mounted.
@@ -200,7 +199,7 @@ mkdir -p /run/job
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144,cache=loose job /run/job
 stty -F /dev/ttyS0 raw -echo 2>/dev/null
 status=0
-/bin/sh /run/job/job.sh </dev/null >/dev/ttyS0 2>&1 || status=$?
+/bin/bash /run/job/job.sh </dev/null >/dev/ttyS0 2>&1 || status=$?
 echo "$status" >/run/job/status
 sync
 umount -a -t 9p 2>/dev/null
@@ -309,7 +308,12 @@ if [ -n "$prefix" ]; then
   # The command inside a Wine session of its own copy of the booted prefix.
   job=(/bin/bash -c '. "$1/scripts/wine-session.sh" && start_wine_session "$2" "$2.boot.log" &&
     export BASEMGR_WINE_BOOTED=1 && shift 2 && "$@"' session "$tree" "$prefix" "$@")
-  find "$prefix" -mindepth 1 -delete
+  # Only a Wine prefix, or an empty folder, is replaced.
+  if [ -n "$(ls -A "$prefix" 2>/dev/null)" ] && [ ! -e "$prefix/system.reg" ]; then
+    fail "$prefix is not a Wine prefix: not replaced"
+  fi
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
   if [ "$way" = chroot ]; then
     cp -a "$root$booted/." "$prefix/"
   else

@@ -2,15 +2,19 @@
 # SPDX-License-Identifier: MIT
 """The ABI guard of the host interfaces and the export.
 
-  abicheck.py check [--component LIB]  include/ (and the built component) against the baseline
-  abicheck.py fixtures                 modified copies of the headers that must be caught or accepted
-  abicheck.py update                   rewrites the baseline from include/ (a deliberate change)
+  abicheck.py [--arch A] check [--component LIB]  include/ (and the built component) against the baseline
+  abicheck.py [--arch A] fixtures                 modified copies of the headers that must be caught or accepted
+  abicheck.py [--arch A] update                   rewrites the baseline from include/ (a deliberate change)
 
-The baseline (BaseMgrService.abi) is abidw's description of a small probe
-library compiled from include/ alone: the four interfaces and the export, and
-nothing of the component's internals, so build flags and refactors of src/
-never touch it. The built component is compared with it as well, which checks
-its export and the interfaces it was compiled with.
+The baseline is abidw's description of a small probe library compiled from
+include/ alone: the four interfaces and the export, and nothing of the
+component's internals, so build flags and refactors of src/ never touch it.
+There is one for each data model the component ships in: x86_64
+(BaseMgrService.abi, 64-bit pointers and slots) and i686
+(BaseMgrService-i686.abi: 32-bit pointers and slots, int and long of the same
+size, as on 32-bit Windows), each command doing both unless --arch names one.
+The built (x86_64 Linux) component is compared with its baseline as well,
+which checks its export and the interfaces it was compiled with.
 
 abidiff finds the changes; its exit status cannot judge them: it calls every
 change to a table of virtual operations incompatible, an appended operation
@@ -35,7 +39,12 @@ import xml.etree.ElementTree as ElementTree
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 INCLUDE = os.path.join(ROOT, "include")
-BASELINE = os.path.join(HERE, "BaseMgrService.abi")
+# Each data model: its baseline and the probe's compiler flags. The i686 probe
+# needs no 32-bit C library: freestanding, and linked without one.
+ARCHES = {
+    "x86_64": (os.path.join(HERE, "BaseMgrService.abi"), []),
+    "i686": (os.path.join(HERE, "BaseMgrService-i686.abi"), ["-m32", "-ffreestanding", "-nostdlib"]),
+}
 PROBE_SOURCE = os.path.join(HERE, "InterfaceProbe.cpp")
 SONAME = "libBaseMgrService.so"
 
@@ -86,13 +95,13 @@ def dump_library(library, headers, out):
     must(["abidw", "--headers-dir", headers, "--out-file", out] + ABIDW_FLAGS + [library])
 
 
-def dump_probe(headers, out, source=PROBE_SOURCE):
-    """Compiles the probe from headers and describes it."""
+def dump_probe(arch, headers, out, source=PROBE_SOURCE):
+    """Compiles the probe from headers for arch and describes it."""
     with tempfile.TemporaryDirectory() as work:
         # Compiled under a relative name so the description names no folder.
         shutil.copy(source, os.path.join(work, "InterfaceProbe.cpp"))
         compiler = os.environ.get("CXX", "g++")
-        must([compiler, "-std=c++17", "-g", "-O0", "-shared", "-fPIC", "-fvisibility=hidden",
+        must([compiler] + ARCHES[arch][1] + ["-std=c++17", "-g", "-O0", "-shared", "-fPIC", "-fvisibility=hidden",
               "-femit-class-debug-always", "-Wl,-soname," + SONAME, "-I", os.path.abspath(headers),
               "InterfaceProbe.cpp", "-o", SONAME], cwd=work)
         dump_library(os.path.join(work, SONAME), os.path.abspath(headers), out)
@@ -173,18 +182,19 @@ def indent(text):
 def command_check(args):
     failed = False
     with tempfile.TemporaryDirectory() as work:
-        candidates = [("include/", os.path.join(work, "include.abi"), None)]
+        candidates = [(arch, "include/ (%s)" % arch, os.path.join(work, arch + ".abi"), None) for arch in args.arches]
         if args.component:
-            candidates.append((args.component, os.path.join(work, "component.abi"), args.component))
-        for label, out, library in candidates:
+            candidates.append(("x86_64", args.component, os.path.join(work, "component.abi"), args.component))
+        for arch, label, out, library in candidates:
+            baseline = ARCHES[arch][0]
             if library:
                 dump_library(library, INCLUDE, out)
             else:
-                dump_probe(INCLUDE, out)
-            problems, report = judge(BASELINE, out)
+                dump_probe(arch, INCLUDE, out)
+            problems, report = judge(baseline, out)
             if problems:
                 failed = True
-                print("ABI of %s: BROKEN against %s" % (label, os.path.relpath(BASELINE, ROOT)))
+                print("ABI of %s: BROKEN against %s" % (label, os.path.relpath(baseline, ROOT)))
                 print(indent("\n".join(problems)) + indent(report))
             elif report.strip():
                 print("ABI of %s: compatible, with additions the baseline lacks (update it):" % label)
@@ -196,9 +206,10 @@ def command_check(args):
     return 1 if failed else 0
 
 
-def command_update(_args):
-    dump_probe(INCLUDE, BASELINE)
-    print("wrote " + os.path.relpath(BASELINE, ROOT))
+def command_update(args):
+    for arch in args.arches:
+        dump_probe(arch, INCLUDE, ARCHES[arch][0])
+        print("wrote " + os.path.relpath(ARCHES[arch][0], ROOT))
     return 0
 
 
@@ -248,10 +259,10 @@ FIXTURES = [
 ]
 
 
-def command_fixtures(_args):
+def command_fixtures(args):
     failures = 0
     with tempfile.TemporaryDirectory() as work:
-        for name, edits, accepted in FIXTURES:
+        for arch, (name, edits, accepted) in ((arch, fixture) for arch in args.arches for fixture in FIXTURES):
             case = os.path.join(work, "case")
             shutil.rmtree(case, ignore_errors=True)
             shutil.copytree(INCLUDE, case)
@@ -267,12 +278,12 @@ def command_fixtures(_args):
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
             out = os.path.join(work, "case.abi")
-            dump_probe(case, out, source)
-            problems, report = judge(BASELINE, out)
+            dump_probe(arch, case, out, source)
+            problems, report = judge(ARCHES[arch][0], out)
             verdict = "accepted" if not problems else "caught"
             right = (not problems) == accepted
             failures += 0 if right else 1
-            print("%s %s: %s" % ("ok  " if right else "FAIL", name, verdict))
+            print("%s %s (%s): %s" % ("ok  " if right else "FAIL", name, arch, verdict))
             if problems:
                 print(indent("\n".join(problems)))
             if report.strip():
@@ -283,6 +294,7 @@ def command_fixtures(_args):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--arch", choices=sorted(ARCHES), help="one data model only (default: each)")
     commands = parser.add_subparsers(dest="command", required=True)
     check = commands.add_parser("check", help="compare include/ (and a built component) with the baseline")
     check.add_argument("--component", help="the built libBaseMgrService.so (with debug information)")
@@ -291,6 +303,7 @@ def main():
         run=command_fixtures)
     commands.add_parser("update", help="rewrite the baseline from include/").set_defaults(run=command_update)
     args = parser.parse_args()
+    args.arches = [args.arch] if args.arch else list(ARCHES)
     return args.run(args)
 
 

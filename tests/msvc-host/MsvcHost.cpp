@@ -308,6 +308,15 @@ int Run(const char* libraryPath, const char* settingsFile) {
     Expect("GetSIPLocalPort, reset", settings->GetSIPLocalPort(), 5060);
     Expect("GetRTPLocalPortBase, reset", settings->GetRTPLocalPortBase(), 10500);
 
+    // A reference taken and given back: the object, with its reset settings,
+    // outlives the Release (a new one would have the initial English).
+    service->AddRef();
+    service->Release();
+    IBaseMgrService* kept = get();
+    ExpectPointer("GetBaseMgrService after AddRef and Release", kept);
+    Expect("GetLanguage of the object kept by AddRef (reset: Chinese)", kept->GetSettings()->GetLanguage(), 0);
+    kept->Release();
+
     service->Release();
     // The last reference is gone: a new object with the initial settings.
     service = get();

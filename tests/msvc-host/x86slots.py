@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 """Compares, for x86, the slot and the `this` register of every interface call
 as mingw-w64's GCC (the component's compiler) and clang in MSVC mode (a host's)
-compile SlotCalls.cpp. The x86 host cannot run here; this is what its run
-would have checked first. Exit status 0 when they agree."""
+compile SlotCalls.cpp: a mismatch named here, before the x86 host runs and
+crashes on it. Also checks that SlotCalls.cpp and the host (MsvcHost.cpp) call
+every operation of the interfaces, appended ones included. Exit status 0 when
+all agree."""
 import os
 import re
 import shutil
@@ -14,6 +16,10 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 INCLUDE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "include")
 SOURCE = os.path.join(HERE, "SlotCalls.cpp")
+HOST = os.path.join(HERE, "MsvcHost.cpp")
+INTERFACES = ["IBaseMgrService", "IBaseMgrSettings", "ITimerService", "ITimerCallback"]
+# A pure virtual operation of an interface header.
+OPERATION = re.compile(r"\bvirtual\b[^;(]*?\b(\w+)\s*\([^;]*\)\s*=\s*0\s*;")
 
 LABEL = re.compile(r"^_(Slot_\w+):")
 # The vtable pointer read through ecx: `this` is in ecx, as thiscall has it.
@@ -56,12 +62,38 @@ def slots(compiler_command):
     return found
 
 
+def operations():
+    """{interface: [operation, ...]} in the order of the headers."""
+    found = {}
+    for interface in INTERFACES:
+        with open(os.path.join(INCLUDE, interface + ".h")) as f:
+            found[interface] = OPERATION.findall(f.read())
+    return found
+
+
+def uncalled(expected):
+    """The operations that SlotCalls.cpp or the host leaves out."""
+    with open(HOST) as f:
+        host = f.read()
+    problems = []
+    for interface, names in operations().items():
+        for name in names:
+            if "Slot_%s_%s" % (interface, name) not in expected:
+                problems.append("%s::%s: no Slot_%s_%s in SlotCalls.cpp" % (interface, name, interface, name))
+            # The host implements the callback and calls everything else.
+            call = r"\b%s\([^)]*\) override" % name if interface == "ITimerCallback" else r"->%s\(" % name
+            if not re.search(call, host):
+                problems.append("%s::%s: not %s by MsvcHost.cpp" %
+                                (interface, name, "implemented" if interface == "ITimerCallback" else "called"))
+    return problems
+
+
 def main():
     gcc = slots([tool("i686-w64-mingw32-g++-posix")])
     msvc = slots([tool("clang"), "--target=i686-pc-windows-msvc"])
     with open(SOURCE) as f:
         expected = re.findall(r"\b(Slot_\w+)\(", f.read())
-    problems = []
+    problems = uncalled(expected)
     for function in expected:
         if function not in gcc or function not in msvc:
             problems.append("%s: no call through a slot found" % function)
@@ -75,7 +107,8 @@ def main():
         print("x86 slots: " + problem)
     if problems:
         return 1
-    print("x86 slots: %d calls take the same slot with `this` in ecx under GCC and MSVC" % len(expected))
+    print("x86 slots: %d calls take the same slot with `this` in ecx under GCC and MSVC; the host calls each" %
+          len(expected))
     return 0
 
 
