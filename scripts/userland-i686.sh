@@ -56,7 +56,7 @@ kernel_runs_i386() {
   local work status=0
   work=$(mktemp -d)
   printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' >"$work/exit.s"
-  as --32 -o "$work/exit.o" "$work/exit.s" && ld -m elf_i386 -o "$work/exit" "$work/exit.o" || status=2
+  as --32 -o "$work/exit.o" "$work/exit.s" && ld -m elf_i386 -z noexecstack -o "$work/exit" "$work/exit.o" || status=2
   [ $status -eq 0 ] && { "$work/exit" 2>/dev/null || status=1; }
   rm -rf "$work"
   return $status
@@ -199,7 +199,8 @@ mkdir -p /run/job
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=262144,cache=loose job /run/job
 stty -F /dev/ttyS0 raw -echo 2>/dev/null
 status=0
-/bin/bash /run/job/job.sh </dev/null >/dev/ttyS0 2>&1 || status=$?
+# Through a pipe, as in the chroot: programs see no terminal (no colours).
+/bin/bash -c '/bin/bash /run/job/job.sh 2>&1 | cat; exit "${PIPESTATUS[0]}"' </dev/null >/dev/ttyS0 2>&1 || status=$?
 echo "$status" >/run/job/status
 sync
 umount -a -t 9p 2>/dev/null
