@@ -156,7 +156,6 @@ set -euo pipefail
 root=$1 tree=$2 cwd=$3 writable=$4
 shift 4
 ip link set lo up
-mkdir -p "$root$tree"
 mount --bind "$root" "$root"
 mount --rbind /dev "$root/dev"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
@@ -165,6 +164,8 @@ mount --rbind /sys "$root/sys"
 for folder in /tmp /var/tmp /run /root; do
   mount -t tmpfs -o mode=1777 tmpfs "$root$folder"
 done
+# Made after the tmpfs mounts, in case the tree lies under one of them.
+mkdir -p "$root$tree"
 mount --bind "$tree" "$root$tree"
 [ "$writable" = 1 ] || mount -o remount,bind,ro "$root"
 # The process stays PID 1 of the namespace: when it ends, everything the
@@ -276,31 +277,38 @@ in_guest() {
 
 # Made once, under the exclusive lock: the userland, the guest's disk, and
 # Wine's prefix booted in the userland (the first boot takes long emulated).
-flock 9
-[ -e "$entry/recipe" ] || make_userland
-if [ "$way" = guest ] && { [ ! -e "$guest/init.sha256" ] || [ "$(guest_init | sha256sum)" != "$(cat "$guest/init.sha256")" ]; }; then
-  rm -f "$entry/prefix-booted"
-  make_guest_disk
-fi
-if [ ! -e "$entry/prefix-booted" ]; then
-  say "booting Wine's prefix in the userland (once)"
-  boot=(/usr/bin/env "${wine_env[@]}" WINEPREFIX="$booted" /bin/sh -c
-    "rm -rf $booted && mkdir -p $booted && wineboot -i && wineserver -w")
-  started=$SECONDS
-  if [ "$way" = chroot ]; then
-    (cwd=/ && in_chroot 1 "${boot[@]}") >"$entry/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -20 "$entry/wineboot.log")"
-  else
-    (cwd=$tree && in_guest 0 "${boot[@]}") >"$entry/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -20 "$entry/wineboot.log")"
-  fi
-  touch "$entry/prefix-booted"
-  say "prefix booted in $((SECONDS - started)) s"
-fi
-prune_old
-flock -u 9
-
-# In use: shared, so no other run removes it meanwhile.
+# A run that finds them made only shares the lock, so runs never wait for
+# each other unless one is making them.
+guest_disk_made() { [ -e "$guest/init.sha256" ] && [ "$(guest_init | sha256sum)" = "$(cat "$guest/init.sha256")" ]; }
+made() { [ -e "$entry/recipe" ] && [ -e "$entry/prefix-booted" ] && { [ "$way" = chroot ] || guest_disk_made; }; }
 flock -s 9
-[ -e "$entry/prefix-booted" ] || fail "the userland $entry went away meanwhile; run again"
+if ! made; then
+  flock -u 9
+  flock 9
+  [ -e "$entry/recipe" ] || make_userland
+  if [ "$way" = guest ] && ! guest_disk_made; then
+    rm -f "$entry/prefix-booted"
+    make_guest_disk
+  fi
+  if [ ! -e "$entry/prefix-booted" ]; then
+    say "booting Wine's prefix in the userland (once)"
+    boot=(/usr/bin/env "${wine_env[@]}" WINEPREFIX="$booted" /bin/sh -c
+      "rm -rf $booted && mkdir -p $booted && wineboot -i && wineserver -w")
+    started=$SECONDS
+    if [ "$way" = chroot ]; then
+      (cwd=/ && in_chroot 1 "${boot[@]}") >"$entry/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -20 "$entry/wineboot.log")"
+    else
+      (cwd=$tree && in_guest 0 "${boot[@]}") >"$entry/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -20 "$entry/wineboot.log")"
+    fi
+    touch "$entry/prefix-booted"
+    say "prefix booted in $((SECONDS - started)) s"
+  fi
+  prune_old
+  flock -u 9
+  # In use: shared, so no other run removes it meanwhile.
+  flock -s 9
+  made || fail "the userland $entry went away meanwhile; run again"
+fi
 touch "$entry/used"
 say "$way ($why); $entry"
 
