@@ -59,14 +59,12 @@ std::string Span(const std::string& text, const std::string& begin, const std::s
     return text.substr(start, stop + end.size() - start);
 }
 
-// The samples are Linux runs. Windows counts the totals by GetTickCount,
-// which moves in steps of 10 to 16 ms, so the pass at a second may find
-// 999 ms gone and report one whole interval fewer.
-#ifdef _WIN32
+// A report may give one whole interval fewer than the sample: the passes run
+// on the timer thread's own clock, which starts at GetTimerService, a moment
+// before the run's StartTimer, so the pass at a second may find 999 ms gone
+// since the start; more often on Windows, whose GetTickCount moves in steps
+// of 10 to 16 ms.
 constexpr double kTotalBelowSample = 1;
-#else
-constexpr double kTotalBelowSample = 0;
-#endif
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
