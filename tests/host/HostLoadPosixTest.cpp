@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
-#include <filesystem>
 #include <string>
 
 #include "FreePort.h"
@@ -17,22 +16,10 @@
 #include "PlantedDecoy.h"
 #include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
+#include "WorkingFolder.h"
 #include "os/Module.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// Working folder changed for one test, restored afterwards.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
-    ~WorkingFolder() { fs::current_path(before_); }
-    void MoveTo(const fs::path& folder) { fs::current_path(folder); }
-
-private:
-    fs::path before_;
-};
 
 // The component loaded as "./libBaseMgrService.so" from its own folder; then
 // the host moves to a folder holding decoys of the two libraries StartUA

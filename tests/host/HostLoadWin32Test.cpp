@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,31 +14,33 @@
 #include "PlantedDecoy.h"
 #include "TemporaryFolder.h"
 #include "TestProgramFolder.h"
+#include "WorkingFolder.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+// The component's one export, from a module loaded by the host's own call.
+GetBaseMgrServiceFn EntryOf(HMODULE component) {
+    return reinterpret_cast<GetBaseMgrServiceFn>(
+        reinterpret_cast<void*>(GetProcAddress(component, "GetBaseMgrService")));
+}
 
 TEST(HostLoadWin32, RelativeLoadThenChangeOfFolderLoadsTheRealSiblings) {
     const TemporaryFolder planted("basemgr-relative");
     ASSERT_TRUE(PlantDecoys(planted.Path(), {"ZorlixServiceEntry.dll", "MsgPumpService.dll"}));
-    const fs::path before = fs::current_path();
-    fs::current_path(TestProgramFolder());
+    WorkingFolder working(TestProgramFolder());
     HMODULE component = LoadLibraryA(".\\BaseMgrService.dll");
     ASSERT_NE(component, nullptr) << GetLastError();
-    auto get =
-        reinterpret_cast<GetBaseMgrServiceFn>(reinterpret_cast<void*>(GetProcAddress(component, "GetBaseMgrService")));
+    const GetBaseMgrServiceFn get = EntryOf(component);
     ASSERT_NE(get, nullptr);
     IBaseMgrService* service = get();
     ASSERT_NE(service, nullptr);
 
     ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(RecentlyFreePort()), 0);
-    fs::current_path(planted.Path());
+    working.MoveTo(planted.Path());
     EXPECT_EQ(service->StartUA(), 0);
     EXPECT_FALSE(DecoyRanIn(planted.Path())) << "a sibling was loaded from the new current directory";
     service->StopUA();
     service->Release();
-    fs::current_path(before);
     FreeLibrary(component);
 }
 
@@ -68,8 +69,7 @@ TEST(HostLoadWin32, GetVersionIsTheDllsVersionResource) {
 
     HMODULE component = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(component, nullptr) << GetLastError();
-    auto get =
-        reinterpret_cast<GetBaseMgrServiceFn>(reinterpret_cast<void*>(GetProcAddress(component, "GetBaseMgrService")));
+    const GetBaseMgrServiceFn get = EntryOf(component);
     ASSERT_NE(get, nullptr);
     IBaseMgrService* service = get();
     ASSERT_NE(service, nullptr);

@@ -1,30 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "FreePort.h"
 #include "HostOwnLoader.h"
 #include "IBaseMgrSettings.h"
 #include "PlantedDecoy.h"
 #include "TemporaryFolder.h"
+#include "WorkingFolder.h"
 #include "os/Module.h"
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// The decoys mark the working folder they are loaded in.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
-    ~WorkingFolder() { fs::current_path(before_); }
-
-private:
-    fs::path before_;
-};
-
-}  // namespace
 
 int (*HostLoaderCalls())() {
     // Found by its own handle: one more reference to a library already loaded.
@@ -39,6 +22,7 @@ void ExpectTheComponentsOwnLoader(IBaseMgrService* service, int (*calls)()) {
     const TemporaryFolder working("basemgr-host-loader");
     ASSERT_EQ(service->GetSettings()->SetSIPLocalPort(RecentlyFreePort()), 0);
     {
+        // The decoys mark the working folder they are loaded in.
         const WorkingFolder inside(working.Path());
         EXPECT_EQ(service->StartUA(), 0) << "the loader looked for the message pump beside the host's library";
         EXPECT_EQ(service->StopUA(), 0);
