@@ -22,6 +22,7 @@
 #include "IBaseMgrService.h"
 #include "LastFailure.h"
 #include "SettingFile.h"
+#include "StoredSettingsFile.h"
 #include "TemporaryFolder.h"
 #include "TraceRecorder.h"
 
@@ -32,22 +33,18 @@ using testing_support::FileCall;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const std::string kStored =
-    "[BaseMgrSetting]\r\nLanguage=english\r\nSIPLocalPort=5070\r\nRTPLocalPortBase=20000\r\nEnableIPv6=1\r\n";
-
-class FileFailureTest : public ::testing::Test {
+class FileFailureTest : public StoredSettingsFile {
 protected:
     void SetUp() override {
-        WriteBytes(path, kStored);
-        settings = CBaseMgrSettingsImpl::instance();
-        ASSERT_NE(settings, nullptr);
+        StoredSettingsFile::SetUp();
+        if (HasFatalFailure()) return;
         CSettingFileImpl* file = CSettingFileImpl::instance();
         ASSERT_NE(file, nullptr);
         file->UseFileSystem(&files);
     }
     void TearDown() override {
         if (CSettingFileImpl* file = CSettingFileImpl::instance()) file->UseFileSystem(nullptr);
-        CBaseMgrSettingsImpl::destroy();
+        StoredSettingsFile::TearDown();
     }
 
     // The one trace line, which must name the file and the failed step, and
@@ -78,9 +75,6 @@ protected:
     }
 
     testing_support::FailingFileSystem files;
-    TemporaryFolder folder;
-    std::string path = folder.File("settings.ini");
-    CBaseMgrSettingsImpl* settings = nullptr;
 };
 
 struct Failure {

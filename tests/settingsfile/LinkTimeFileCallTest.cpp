@@ -26,6 +26,7 @@
 #include "FileBytes.h"
 #include "FileCallFailure.h"
 #include "SettingFile.h"
+#include "StoredSettingsFile.h"
 #include "TemporaryFolder.h"
 #include "TraceRecorder.h"
 #include "os/FileLock.h"
@@ -38,19 +39,11 @@ using testing_support::FileCall;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const std::string kStored =
-    "[BaseMgrSetting]\r\nLanguage=english\r\nSIPLocalPort=5070\r\nRTPLocalPortBase=20000\r\nEnableIPv6=1\r\n";
-
-class LinkTimeFileCalls : public ::testing::Test {
+class LinkTimeFileCalls : public StoredSettingsFile {
 protected:
-    void SetUp() override {
-        WriteBytes(path, kStored);
-        settings = CBaseMgrSettingsImpl::instance();
-        ASSERT_NE(settings, nullptr);
-    }
     void TearDown() override {
         testing_support::ClearFileCallFailures();
-        CBaseMgrSettingsImpl::destroy();
+        StoredSettingsFile::TearDown();
     }
 
     // The one trace line, which must name the file and the failed step.
@@ -60,10 +53,6 @@ protected:
         EXPECT_NE(lines[0].message.find(fileName), std::string::npos) << lines[0].message;
         EXPECT_NE(lines[0].message.find(step), std::string::npos) << lines[0].message;
     }
-
-    TemporaryFolder folder;
-    std::string path = folder.File("settings.ini");
-    CBaseMgrSettingsImpl* settings = nullptr;
 };
 
 struct Failure {
