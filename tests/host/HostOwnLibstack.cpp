@@ -7,12 +7,7 @@
 // port it was given: the host's state, which the component must not touch.
 #include <string>
 
-#if defined(_WIN32)
-#define HOST_API __declspec(dllexport)
-#else
-#define HOST_API __attribute__((visibility("default")))
-#endif
-#define HOST_C_API extern "C" HOST_API
+#include "HostExport.h"
 
 namespace {
 int calls = 0;

@@ -9,12 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#if defined(_WIN32)
-#define HOST_API __declspec(dllexport)
-#else
-#define HOST_API __attribute__((visibility("default")))
-#endif
-#define HOST_C_API extern "C" HOST_API
+#include "HostExport.h"
 
 namespace {
 
