@@ -200,18 +200,20 @@ void Load(benchmark::State& state, const Shape& shape) {
         [&] { benchmark::DoNotOptimize(PlainRead(path)); });
 }
 
+// A save of one changed value: the port flips, so every save has a change to
+// write.
+void SaveAChange(const ServiceSettings& settings, const std::string& path, int& port) {
+    settings->SetSIPLocalPort(port ^= 1);
+    benchmark::DoNotOptimize(settings->SaveSettings(path.c_str()));
+}
+
 void Save(benchmark::State& state, const Shape& shape) {
     const std::string path = Scratch().File(std::string("save-") + shape.name + ".ini");
     WriteFile(path, shape.text);
     ServiceSettings settings;
     int port = 5060;
     Alternating(
-        state,
-        [&] {
-            settings->SetSIPLocalPort(port ^= 1);
-            benchmark::DoNotOptimize(settings->SaveSettings(path.c_str()));
-        },
-        [&] { benchmark::DoNotOptimize(PlainRead(path)); });
+        state, [&] { SaveAChange(settings, path, port); }, [&] { benchmark::DoNotOptimize(PlainRead(path)); });
 }
 
 // A save of one changed value against the bare replace of the file's bytes
@@ -225,11 +227,7 @@ void SaveAgainstReplace(benchmark::State& state, const Shape& shape) {
     ServiceSettings settings;
     int port = 5060;
     Alternating(
-        state,
-        [&] {
-            settings->SetSIPLocalPort(port ^= 1);
-            benchmark::DoNotOptimize(settings->SaveSettings(path.c_str()));
-        },
+        state, [&] { SaveAChange(settings, path, port); },
         [&] { benchmark::DoNotOptimize(os::ReplaceWholeFile(reference, shape.text)); });
 }
 
