@@ -35,7 +35,7 @@
 
 namespace {
 
-using testing_support::FileCall;
+using testing_support::SystemCall;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -57,7 +57,7 @@ protected:
 
 struct Failure {
     const char* name;
-    FileCall call;
+    SystemCall call;
     int error;
     int skip;
     int times;
@@ -68,8 +68,8 @@ struct Failure {
 // step leaves the old file and no temporary.
 TEST_F(LinkTimeFileCalls, EachFailedStepOfThePlainReplaceLeavesTheOldFile) {
     const Failure failures[] = {
-        {"fsync of the temporary", FileCall::kFsync, EIO, 0, 1, ""},
-        {"the rename", FileCall::kRename, EXDEV, 0, 1, ""},
+        {"fsync of the temporary", SystemCall::kFsync, EIO, 0, 1, ""},
+        {"the rename", SystemCall::kRename, EXDEV, 0, 1, ""},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.name);

@@ -23,7 +23,7 @@ struct Planned {
     int times = 0;
 };
 
-constexpr std::size_t kCalls = static_cast<std::size_t>(FileCall::kRename) + 1;
+constexpr std::size_t kCalls = static_cast<std::size_t>(SystemCall::kRename) + 1;
 
 std::mutex planMutex;
 std::array<Planned, kCalls> plans;
@@ -49,7 +49,7 @@ std::function<void()> Take(std::function<void()>& slot) {
 }  // namespace
 
 // Says whether the call is to fail (with errno set).
-bool ShouldFail(FileCall call) {
+bool ShouldFail(SystemCall call) {
     std::lock_guard<std::mutex> guard(planMutex);
     Planned& plan = plans[static_cast<std::size_t>(call)];
     if (plan.times == 0) return false;
@@ -62,7 +62,7 @@ bool ShouldFail(FileCall call) {
     return true;
 }
 
-void FailFileCall(FileCall call, int error, int skip, int times) {
+void FailFileCall(SystemCall call, int error, int skip, int times) {
     std::lock_guard<std::mutex> guard(planMutex);
     plans[static_cast<std::size_t>(call)] = Planned{error, skip, times};
 }
@@ -103,8 +103,8 @@ void AfterNextOpen(std::function<void()> action) {
 
 }  // namespace testing_support
 
-using testing_support::FileCall;
 using testing_support::ShouldFail;
+using testing_support::SystemCall;
 using testing_support::Take;
 
 // Seen by the shared libraries too, whatever the build hides by default.
@@ -145,7 +145,7 @@ SEAM ssize_t read(int fd, void* buffer, size_t size) {
 
 SEAM int fsync(int fd) {
     if (std::function<void()> action = Take(testing_support::beforeFsync)) action();
-    if (ShouldFail(FileCall::kFsync)) return -1;
+    if (ShouldFail(SystemCall::kFsync)) return -1;
     using Fsync = int (*)(int);
     static const Fsync real = testing_support::Real<Fsync>("fsync");
     return real(fd);
@@ -154,14 +154,14 @@ SEAM int fsync(int fd) {
 SEAM int rename(const char* from, const char* to) {
     using Rename = int (*)(const char*, const char*);
     static const Rename real = testing_support::Real<Rename>("rename");
-    if (ShouldFail(FileCall::kRename)) return -1;
+    if (ShouldFail(SystemCall::kRename)) return -1;
     return real(from, to);
 }
 
 SEAM int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     using Renameat = int (*)(int, const char*, int, const char*);
     static const Renameat real = testing_support::Real<Renameat>("renameat");
-    if (ShouldFail(FileCall::kRename)) return -1;
+    if (ShouldFail(SystemCall::kRename)) return -1;
     return real(fromFolder, from, toFolder, to);
 }
 

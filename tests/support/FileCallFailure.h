@@ -11,14 +11,16 @@
 
 namespace testing_support {
 
-enum class FileCall {
+// The replaced system calls (named apart from FailingFileSystem.h's steps,
+// which every test program links).
+enum class SystemCall {
     kFsync,
     kRename,  // rename and renameat
 };
 
 // The call of that kind after the next `skip` ones fails with error, `times`
 // times in a row (the real call is not made).
-void FailFileCall(FileCall call, int error, int skip = 0, int times = 1);
+void FailFileCall(SystemCall call, int error, int skip = 0, int times = 1);
 // Ends every failure and action still pending.
 void ClearFileCallFailures();
 
