@@ -134,6 +134,14 @@ struct Name {
     std::string mask;
     bool hasLineEnd = false;  // a unit no name in a text can hold
     bool hasEquals = false;   // nor a key's
+    // For a name of eight bytes or more that is compared by folded and mask:
+    // their first and last eight bytes, for a check of two words that most
+    // lines which are not the name fail.
+    bool words = false;
+    std::uint64_t headFolded = 0;
+    std::uint64_t headMask = 0;
+    std::uint64_t tailFolded = 0;
+    std::uint64_t tailMask = 0;
 };
 
 template <typename Units>
@@ -156,6 +164,14 @@ Name NameOf(const Units& kind, const std::string& text) {
             name.mask[low] = 0x20;
         }
         trail = !trail && Units::kDoubleByte && IsLeadByte(u) && k + 1 < name.units.size();
+    }
+    const std::size_t size = name.folded.size();
+    name.words = name.matchable && !name.hasLineEnd && !name.hasEquals && size >= 8;
+    if (name.words) {
+        std::memcpy(&name.headFolded, name.folded.data(), 8);
+        std::memcpy(&name.headMask, name.mask.data(), 8);
+        std::memcpy(&name.tailFolded, name.folded.data() + size - 8, 8);
+        std::memcpy(&name.tailMask, name.mask.data() + size - 8, 8);
     }
     return name;
 }
@@ -397,7 +413,17 @@ public:
     // decided here only where that costs a few loads (see MatchName).
     INIDOCUMENT_OUT_OF_LINE bool StartsWith(std::size_t at, const Name* name) const {
         if (name == nullptr || !name->matchable || name->hasLineEnd || name->hasEquals) return true;
-        return end_ - at >= name->folded.size() && SameFolded(units_.data + at, *name);
+        const std::size_t size = name->folded.size();
+        if (end_ - at < size) return false;
+        if (!name->words) return SameFolded(units_.data + at, *name);
+        // Most lines that are not the name differ in its first or last eight
+        // bytes; up to 16 bytes, the two words are the whole name.
+        std::uint64_t head;
+        std::uint64_t tail;
+        std::memcpy(&head, units_.data + at, 8);
+        std::memcpy(&tail, units_.data + at + size - 8, 8);
+        if ((head | name->headMask) != name->headFolded || (tail | name->tailMask) != name->tailFolded) return false;
+        return size <= 16 || SameFolded(units_.data + at, *name);
     }
 
     bool StopsByRule(const Scan& scan, std::size_t at, std::uint32_t keys) const {
