@@ -2,6 +2,8 @@
 // The INI reader and line editor on texts in memory.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,48 @@ TEST(IniDocumentRead, FindsKeysThatStartAlike) {
         for (std::size_t k = 0; k < count; ++k) {
             EXPECT_TRUE(found[k]) << keys[k];
             EXPECT_EQ(values[k], expected[k]) << keys[k];
+        }
+    }
+}
+
+// Names of eight bytes and more, past lines and headers of their length with
+// one letter off, early, late or in the middle of the name: only the name
+// itself, in another case, is found, in every encoding.
+TEST(IniDocumentRead, FindsLongNamesPastLinesOneLetterOff) {
+    const char* const keys[] = {"Language", "EnableIPv6", "RTPLocalPortBase", "RTPLocalPortBaseOfTheCall"};
+    const auto oneOff = [](std::string name, std::size_t at) {
+        name[at] = name[at] == 'X' ? 'Y' : 'X';
+        return name;
+    };
+    const auto otherCase = [](std::string name) {
+        for (char& c : name) c = static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) ? c ^ 0x20 : c);
+        return name;
+    };
+    const std::string section = "BaseMgrSetting";
+    std::string text;
+    for (std::size_t at = 1; at < section.size(); ++at) {
+        text += "[" + oneOff(section, at) + "]\r\n";
+        for (const char* key : keys) text += std::string(key) + "=wrong\r\n";
+    }
+    text += "[" + otherCase(section) + "]\r\n";
+    for (const char* key : keys) {
+        for (std::size_t at = 1; at < std::strlen(key); ++at) text += oneOff(key, at) + "=off\r\n";
+        text += otherCase(key) + "=on\r\n";
+    }
+    std::u16string wide(text.begin(), text.end());
+    const std::string texts[] = {text, Utf16Bytes(wide), Utf16Bytes(wide, true)};
+    for (const std::string& each : texts) {
+        SCOPED_TRACE(each.substr(0, 2));
+        const IniDocument document(each);
+        std::string values[4];
+        bool found[4] = {};
+        document.FindKeys(section, keys, 4, values, found);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_TRUE(found[k]) << keys[k];
+            EXPECT_EQ(values[k], "on") << keys[k];
+            std::string one;
+            EXPECT_TRUE(document.Find(section, keys[k], one)) << keys[k];
+            EXPECT_EQ(one, "on") << keys[k];
         }
     }
 }
