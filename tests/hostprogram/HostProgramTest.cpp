@@ -474,6 +474,15 @@ TEST_F(HostProgramTest, FileNamesAreEscapedIntoOneLineEach) {
         if (exact && each.shown != each.name) {
             EXPECT_TRUE(Contains(failed.err, each.shown)) << failed.err;
         }
+
+        // --version says the same about a component it cannot load.
+        const ChildResult version = Run({"--version", "--library", base + each.name + "/component"});
+        EXPECT_EQ(version.exitCode, 2);
+        ASSERT_EQ(Lines(version.err).size(), 1u) << version.err;
+        EXPECT_TRUE(IsOneCleanLine(Lines(version.err)[0])) << version.err;
+        if (exact && each.shown != each.name) {
+            EXPECT_TRUE(Contains(version.err, each.shown)) << version.err;
+        }
     }
 }
 

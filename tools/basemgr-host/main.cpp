@@ -26,7 +26,7 @@ int PrintVersions(const std::string& library) {
     ComponentLibrary component;
     std::string error;
     if (!component.Load(library.empty() ? ComponentLibrary::DefaultPath() : library, error)) {
-        std::fprintf(stderr, "basemgr-host: %s\n", os::Escaped(error).c_str());
+        std::fprintf(stderr, "basemgr-host: %s\n", os::EscapedUtf8(error).c_str());
         return kExitNoComponent;
     }
     IBaseMgrService* service = component.Entry()();
@@ -35,7 +35,7 @@ int PrintVersions(const std::string& library) {
         return kExitRunFailed;
     }
     // Copied before the unload, which takes the text away.
-    const std::string version = os::Escaped(service->GetVersion());
+    const std::string version = os::EscapedUtf8(service->GetVersion());
     service->Release();
     std::printf("component: BaseMgrService %s\n", version.c_str());
     return kExitDone;
