@@ -15,6 +15,18 @@ void PutHex(unsigned char byte, char* shown, std::size_t& length) {
     shown[length++] = kHex[byte & 0x0F];
 }
 
+// A control character or line break, length bytes at bytes: \n, \r or \t
+// when byName allows, otherwise each of its bytes as \xHH.
+void PutControl(char32_t c, const char* bytes, std::size_t length, bool byName, char* shown, std::size_t& shownLength) {
+    const char named = !byName ? '\0' : c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : '\0';
+    if (named != '\0') {
+        shown[shownLength++] = '\\';
+        shown[shownLength++] = named;
+        return;
+    }
+    for (std::size_t k = 0; k < length; ++k) PutHex(static_cast<unsigned char>(bytes[k]), shown, shownLength);
+}
+
 // One character of text, read as UTF-8 or as the host's narrow encoding.
 std::size_t Decode(bool utf8, const char* text, std::size_t size, char32_t& codePoint) {
     return utf8 ? DecodeUtf8(text, size, codePoint) : DecodeNarrow(text, size, codePoint);
@@ -36,17 +48,7 @@ std::size_t EscapeNext(const char* text, std::size_t size, Escape escape, char (
         return 1;
     }
     if (IsControlOrLineBreak(c) || (escape == Escape::kAllButAscii && c >= 0x80)) {
-        const char named = escape == Escape::kAllButAscii ? '\0'
-                           : c == '\n'                    ? 'n'
-                           : c == '\r'                    ? 'r'
-                           : c == '\t'                    ? 't'
-                                                          : '\0';
-        if (named != '\0') {
-            shown[shownLength++] = '\\';
-            shown[shownLength++] = named;
-        } else {
-            for (std::size_t k = 0; k < length; ++k) PutHex(static_cast<unsigned char>(text[k]), shown, shownLength);
-        }
+        PutControl(c, text, length, escape == Escape::kControls, shown, shownLength);
         return length;
     }
     for (std::size_t k = 0; k < length; ++k) shown[shownLength++] = text[k];
@@ -94,14 +96,7 @@ std::string EscapedUtf8(const std::string& text) {
             continue;
         }
         if (IsControlOrLineBreak(c)) {
-            const char named = c == '\n' ? 'n' : c == '\r' ? 'r' : c == '\t' ? 't' : '\0';
-            if (named != '\0') {
-                shown[shownLength++] = '\\';
-                shown[shownLength++] = named;
-            } else {
-                for (std::size_t k = 0; k < length; ++k)
-                    PutHex(static_cast<unsigned char>(text[at + k]), shown, shownLength);
-            }
+            PutControl(c, text.data() + at, length, true, shown, shownLength);
             line.append(shown, shownLength);
         } else {
             AppendUtf8(line, c);
@@ -120,10 +115,8 @@ void AppendJsonString(std::string& json, const std::string& text) {
         const std::size_t length = Decode(utf8, text.data() + at, text.size() - at, c);
         if (length == 0) {
             // "\\xHH" in the JSON text: the string holds \xHH.
-            const unsigned char byte = static_cast<unsigned char>(text[at]);
-            json += "\\\\x";
-            json += kHex[byte >> 4];
-            json += kHex[byte & 0x0F];
+            json += '\\';
+            AppendEscapedByte(json, static_cast<unsigned char>(text[at]));
             ++at;
             continue;
         }
