@@ -53,12 +53,17 @@ FileStatus OpenThroughSystemLink(int folder, const std::string& name, int& fd) {
     return FileStatus::kOk;
 }
 
+// Whether what a name leads to now (not following a link) is the file that was read.
+bool IsTheFileRead(const struct stat& now, const FileIdentity& read) {
+    return read.exists && S_ISREG(now.st_mode) && now.st_dev == static_cast<dev_t>(read.device) &&
+           now.st_ino == static_cast<ino_t>(read.index);
+}
+
 // Whether name in folder is still the file that was read (or still absent).
 bool StillTheFileRead(int folder, const std::string& name, const FileIdentity& read) {
     struct stat now {};
     if (fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT && !read.exists;
-    return read.exists && S_ISREG(now.st_mode) && now.st_dev == static_cast<dev_t>(read.device) &&
-           now.st_ino == static_cast<ino_t>(read.index);
+    return IsTheFileRead(now, read);
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -196,7 +201,8 @@ public:
         struct stat old {};
         const bool exists = fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
         if (!exists && errno != ENOENT) return FileStatus::kDenied;
-        if (!StillTheFileRead(folder, name, replaced)) return FileStatus::kSwapped;
+        // Still the file read (or still absent), judged on the one look above.
+        if (exists ? !IsTheFileRead(old, replaced) : replaced.exists) return FileStatus::kSwapped;
         // A rename would replace a file that we may not write (the folder
         // decides that on POSIX), so the file's own permission is asked first.
         if (exists && faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return FileStatus::kDenied;
