@@ -47,8 +47,8 @@ bool Check(bool good, const char* what) {
     return good;
 }
 
-// The component's reason for the last failure, e.g. "no free SIP port from
-// 5070 to 5569 (UDP and TCP)".
+// The component's reason for this thread's last failure, e.g. "no free SIP
+// port from 5070 to 5569 (UDP and TCP)".
 void PrintLastFailure(IBaseMgrService* service) {
     char reason[512];
     const int code = service->GetLastFailure(reason, sizeof reason);
