@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -121,17 +122,25 @@ std::vector<double> Numbers(const std::string& line) {
 // the run's StartTimer comes before that pass, the pass reports the timer at
 // 0 s with total 0 (the samples show the other order, the first report at a
 // second); that one line is taken out of a real run before the comparison.
-bool IsReportAtTheStart(const std::string& line, bool json) {
-    const std::string prefix = json ? "{\"event\":\"report\"" : "report: ";
-    if (line.rfind(prefix, 0) != 0) return false;
-    const std::vector<double> numbers = Numbers(line);
-    return numbers.size() >= 2 && numbers[0] < (json ? 500 : 0.5) && numbers[1] == 0;
+// Likewise a report within half a second of the run's end: the passes keep
+// the timer thread's own time, which begins before the run's, so the pass at
+// the run's last second may come just before the run ends, or just after.
+bool IsReport(const std::string& line, bool json) {
+    return line.rfind(json ? "{\"event\":\"report\"" : "report: ", 0) == 0;
 }
 
-std::vector<std::string> WithoutAReportAtTheStart(std::vector<std::string> lines, bool json) {
+std::vector<std::string> WithoutReportsAtTheEdges(std::vector<std::string> lines, bool json, double runSeconds) {
+    const double unit = json ? 1000 : 1;  // elapsed_ms, or seconds in the text
     for (auto line = lines.begin(); line != lines.end(); ++line) {
-        if (line->rfind(json ? "{\"event\":\"report\"" : "report: ", 0) != 0) continue;
-        if (IsReportAtTheStart(*line, json)) lines.erase(line);
+        if (!IsReport(*line, json)) continue;
+        const std::vector<double> numbers = Numbers(*line);
+        if (numbers.size() >= 2 && numbers[0] < 0.5 * unit && numbers[1] == 0) lines.erase(line);
+        break;
+    }
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (!IsReport(*line, json)) continue;
+        const std::vector<double> numbers = Numbers(*line);
+        if (!numbers.empty() && numbers[0] > (runSeconds - 0.5) * unit) lines.erase(std::next(line).base());
         break;
     }
     return lines;
@@ -159,7 +168,7 @@ TEST_F(HostProgramTest, ReadmesSampleRunIsWhatARunPrints) {
         result = Run({"--settings", settings});
     }
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
-    const std::vector<std::string> real = WithoutAReportAtTheStart(Lines(result.out), false);
+    const std::vector<std::string> real = WithoutReportsAtTheEdges(Lines(result.out), false, 5);
 
     ASSERT_FALSE(real.empty());
     const std::string loaded = "library: loaded ";
@@ -181,7 +190,7 @@ TEST_F(HostProgramTest, HostProgramsJsonReportIsWhatARunPrints) {
     const ChildResult result = Run({"--json", "--seconds", "2", "--settings", SettingsFile()});
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     std::string first;
-    for (const std::string& line : WithoutAReportAtTheStart(Lines(result.out), true))
+    for (const std::string& line : WithoutReportsAtTheEdges(Lines(result.out), true, 2))
         if (first.empty() && JsonField(line, "event") == "report") first = line;
     ASSERT_FALSE(first.empty()) << result.out;
     // elapsed_ms, then total and id as shown.
