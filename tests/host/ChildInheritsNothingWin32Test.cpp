@@ -11,6 +11,7 @@
 #include "LoadedComponent.h"
 #include "os/BoundSocket.h"
 #include "os/Sockets.h"
+#include "StartProcessWin32.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ public:
                                      FILE_ATTRIBUTE_NORMAL, nullptr);
         startup.hStdOutput = discard;
         startup.hStdError = discard;
-        started_ = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                                  &startup, &process_) != 0;
+        started_ = StartProcess(nullptr, command.data(), true, CREATE_NO_WINDOW, nullptr, startup, process_);
         CloseHandle(readEnd);
         if (discard != INVALID_HANDLE_VALUE) CloseHandle(discard);
     }

@@ -2,13 +2,16 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "ChildProcess.h"
+#include "StartProcessWin32.h"
 
 struct ChildProcess::State {
     PROCESS_INFORMATION process{};
     bool started = false;
     bool ended = false;
+    DWORD startError = 0;
 };
 
 namespace {
@@ -77,8 +80,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     startup.hStdInput = input;
     startup.hStdOutput = output;
     startup.hStdError = error;
-    state_->started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                     block.data(), nullptr, &startup, &state_->process) != 0;
+    state_->started = StartProcess(program.c_str(), commandLine.data(), true, CREATE_NO_WINDOW, block.data(), startup,
+                                   state_->process);
+    if (!state_->started) state_->startError = GetLastError();
     CloseHandle(input);
     CloseHandle(output);
     CloseHandle(error);
@@ -103,7 +107,10 @@ bool ChildProcess::Signal(int) { return false; }
 
 ChildResult ChildProcess::Wait(int timeoutMs) {
     ChildResult result;
-    if (!state_->started) return result;
+    if (!state_->started) {
+        result.err = "the test could not start the program: error " + std::to_string(state_->startError) + "\n";
+        return result;
+    }
     if (WaitForSingleObject(state_->process.hProcess, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
         result.timedOut = true;
         TerminateProcess(state_->process.hProcess, 1);

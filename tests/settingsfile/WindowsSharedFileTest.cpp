@@ -14,6 +14,7 @@
 
 #include "BaseMgrSettingsImpl.h"
 #include "FileBytes.h"
+#include "StartProcessWin32.h"
 #include "TemporaryFolder.h"
 
 namespace {
@@ -32,8 +33,7 @@ public:
         std::string line = "\"" + WriterProgram() + "\" " + arguments;
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        started_ =
-            CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_) != FALSE;
+        started_ = StartProcess(nullptr, &line[0], false, 0, nullptr, startup, info_);
         if (started_) CloseHandle(info_.hThread);
     }
     ~Writer() {
