@@ -14,4 +14,18 @@ export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -z "${BASEMGR_WINE_BOOTED:-}" ]; then
   wineboot </dev/null >/dev/null 2>&1
 fi
+# A test program's listing has no effects: under load Wine has once failed to
+# start one (exit 1, no output), so a listing that fails is asked for again.
+case " $* " in
+  *" --gtest_list_tests "*)
+    for attempt in 1 2 3; do
+      status=0
+      listing=$(wine "$@") || status=$?
+      [ "$status" -eq 0 ] && break
+      sleep "$attempt"
+    done
+    printf '%s\n' "$listing"
+    exit "$status"
+    ;;
+esac
 exec wine "$@"
