@@ -14,13 +14,19 @@ export WINEDEBUG=-all WINEARCH=win64 WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -z "${BASEMGR_WINE_BOOTED:-}" ]; then
   wineboot </dev/null >/dev/null 2>&1
 fi
+# Without address-space randomization (setarch -R, inherited by every child
+# the program starts): with it, Wine 8.0 now and then fails a process's start
+# ("failed to map the shared user data", CreateProcess ERROR_INTERNAL_ERROR)
+# or a library's load, about once in 10,000 processes; none did in 33,000
+# without it.
+#
 # A test program's listing has no effects: under load Wine has once failed to
 # start one (exit 1, no output), so a listing that fails is asked for again.
 case " $* " in
   *" --gtest_list_tests "*)
     for attempt in 1 2 3; do
       status=0
-      listing=$(wine "$@") || status=$?
+      listing=$(setarch -R wine "$@") || status=$?
       [ "$status" -eq 0 ] && break
       sleep "$attempt"
     done
@@ -28,4 +34,4 @@ case " $* " in
     exit "$status"
     ;;
 esac
-exec wine "$@"
+exec setarch -R wine "$@"
