@@ -20,8 +20,8 @@ fi
 # or a library's load, about once in 10,000 processes; none did in 33,000
 # without it.
 #
-# A test program's listing has no effects: under load Wine has once failed to
-# start one (exit 1, no output), so a listing that fails is asked for again.
+# A test program's listing has no effects: Wine has once failed to start one
+# (exit 1, no output), so a listing that fails is asked for again.
 case " $* " in
   *" --gtest_list_tests "*)
     for attempt in 1 2 3; do

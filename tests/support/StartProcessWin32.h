@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// CreateProcessA for the tests' child processes. Under Wine on a loaded
-// machine a child sometimes dies in Wine's own start-up, before any of its
-// code runs, and CreateProcess fails with ERROR_INTERNAL_ERROR; such a start
-// is made again (nothing of the child ran). Any other failure is returned.
+// CreateProcessA for the tests' child processes. Now and then Wine's own
+// start-up of a child fails, before any of its code runs (CONTRIBUTING says
+// why), and CreateProcess fails with ERROR_INTERNAL_ERROR; such a start is
+// made again, as nothing of the child ran. Any other failure is returned.
 #ifndef TESTS_SUPPORT_STARTPROCESSWIN32_H
 #define TESTS_SUPPORT_STARTPROCESSWIN32_H
 
