@@ -271,41 +271,14 @@ for build in x86_64 i686 x86_64-bare; do
     grep -Eio 'DLL Name: (libstdc|libgcc|libwinpthread)[^ ]*' || true)
   [ -z "$runtime" ] || fail "minimal-host.exe ($build) needs the compiler's runtime: $runtime"
 done
-# x86_64 under Wine, in a prefix of its own: the shipped folder, run from
-# another, finds the component beside itself; and the build folder's program
-# given the unpacked .zip's DLL, whose own imports are found beside it.
+# The examples and host program run under Wine (what is run:
+# run-shipped-windows-examples.sh), x86_64 in a prefix of its own.
 . scripts/wine-session.sh
 start_wine_session "$work/wineprefix" "$work/wineboot.log"
-for build in x86_64 x86_64-bare; do
-  (cd "$work" && wine "example-$build-shipped/minimal-host.exe" >"$work/example-wine.txt" 2>&1) ||
-    fail "the shipped minimal-host.exe ($build) under Wine: $(cat "$work/example-wine.txt")"
-  tr -d '\r' <"$work/example-wine.txt" | tail -1
-done
-dll=$(winepath -w "$(echo "$work"/win64/*/bin/BaseMgrService.dll)")
-(cd "$work/example-x86_64" && wine ./minimal-host.exe "$dll" >"$work/example-wine-dll.txt" 2>&1) ||
-  fail "minimal-host.exe under Wine: $(cat "$work/example-wine-dll.txt")"
-shown=$(wine "$(echo "$work"/win64/*/bin/basemgr-host.exe)" --version | tr -d '\r') ||
-  fail "basemgr-host.exe --version: $shown"
-[ "$shown" = "$versions" ] || fail "basemgr-host.exe --version: $shown"
+scripts/run-shipped-windows-examples.sh "$work" win64 "$versions" x86_64 x86_64-bare
 # The same for i686, under 32-bit Wine in its userland.
-cat >"$work/win32-run.sh" <<'EOF'
-set -u
-work=$1 versions=$2
-fail() {
-  echo "test-packages: $*" >&2
-  exit 1
-}
-(cd "$work" && wine example-i686-shipped/minimal-host.exe >"$work/example-wine32.txt" 2>&1) ||
-  fail "the shipped minimal-host.exe (i686) under 32-bit Wine: $(cat "$work/example-wine32.txt")"
-tr -d '\r' <"$work/example-wine32.txt" | tail -1
-dll=$(winepath -w "$(echo "$work"/win32/*/bin/BaseMgrService.dll)")
-(cd "$work/example-i686" && wine ./minimal-host.exe "$dll" >"$work/example-wine32-dll.txt" 2>&1) ||
-  fail "minimal-host.exe (i686) under 32-bit Wine: $(cat "$work/example-wine32-dll.txt")"
-shown=$(wine "$(echo "$work"/win32/*/bin/basemgr-host.exe)" --version | tr -d '\r') ||
-  fail "basemgr-host.exe (i686) --version: $shown"
-[ "$shown" = "$versions" ] || fail "basemgr-host.exe (i686) --version: $shown"
-EOF
-scripts/userland-i686.sh --prefix "$work/wineprefix32" /bin/bash "$work/win32-run.sh" "$work" "$versions"
+scripts/userland-i686.sh --prefix "$work/wineprefix32" /bin/bash "$PWD/scripts/run-shipped-windows-examples.sh" \
+  "$work" win32 "$versions" i686
 
 # --- Vendoring: the hosts built in the background, run.
 step "the tree vendored by hosts (FetchContent, add_subdirectory), run on Linux and under Wine"
