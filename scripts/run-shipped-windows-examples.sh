@@ -9,6 +9,10 @@
 #   UNPACKED: the .zip's folder under WORK (win64, win32); BUILD: an example
 #   build, with its folders example-BUILD and example-BUILD-shipped in WORK.
 set -u
+if [ $# -lt 4 ]; then
+  sed -n 's/^# \{0,1\}//; 3,10p' "$0" >&2
+  exit 2
+fi
 work=$1 unpacked=$2 versions=$3
 shift 3
 fail() {

@@ -5,13 +5,18 @@
 #define TESTS_SUPPORT_WORKINGFOLDER_H
 
 #include <filesystem>
+#include <system_error>
 
 class WorkingFolder {
 public:
     explicit WorkingFolder(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
         std::filesystem::current_path(folder);
     }
-    ~WorkingFolder() { std::filesystem::current_path(before_); }
+    // Never throws: a folder that went away leaves the process where it is.
+    ~WorkingFolder() {
+        std::error_code ignored;
+        std::filesystem::current_path(before_, ignored);
+    }
     WorkingFolder(const WorkingFolder&) = delete;
     WorkingFolder& operator=(const WorkingFolder&) = delete;
 
